@@ -1,0 +1,231 @@
+// velmora [options] [GAME_DIR]: parses the command line, picks a backend and runs the game.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/game_files.h"
+#include "platform/headless/headless.h"
+#include "platform/png_write.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/sjis.h"
+#include "shell/engine.h"
+#include "shell/shell.h"
+
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "0.1.0"
+#endif
+#ifndef VELMORA_DEMO_DIR
+#define VELMORA_DEMO_DIR "games/demo"
+#endif
+
+namespace {
+
+const char* usage =
+    "usage: velmora [options] [GAME_DIR]\n"
+    "Plays the game in GAME_DIR (without it, the bundled demo game).\n"
+    "\n"
+    "  --headless          no window and no audio device; a virtual clock\n"
+    "  --input FILE        scripted player input (headless only)\n"
+    "  --dump FILE         write the engine state as JSON when the run ends\n"
+    "  --screenshot FILE   write the screen as a PNG when the run ends\n"
+    "  --audio-out FILE    headless: write the mixed audio output as a WAV file\n"
+    "  --max-ms N          headless: end the run after N ms of virtual time (default 3600000)\n"
+    "  --save-dir DIR      where saves and other written files go (default: the game folder)\n"
+    "  --fullscreen        start full screen\n"
+    "  --window            start windowed\n"
+    "  --allow-exec        let scripts start programs and open documents\n"
+    "  --allow-plugins     let scripts load plug-in libraries from the game folder\n"
+    "  --list-commands     print the names of the built-in commands and exit\n"
+    "  --version           print the version and exit\n"
+    "  --help              print this help and exit\n"
+    "\n"
+    "Exit status: 0 the game ended, 1 a fatal script error, 2 a usage or start-up error,\n"
+    "3 the --max-ms limit was reached.\n";
+
+struct CommandLine {
+    Options engine;
+    bool headless = false;
+    std::string input, dump, screenshot, audioOut;
+    long long maxMs = 3600000;
+    bool listCommands = false;
+};
+
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "velmora: %s\n(try velmora --help)\n", what.c_str());
+    return 2;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Returns -1 to go on, or the exit status.
+int parse(int argc, char** argv, CommandLine& cl) {
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            std::printf("velmora %s\n", VELMORA_VERSION);
+            return 0;
+        } else if (a == "--headless") {
+            cl.headless = true;
+        } else if (a == "--input" || a == "--dump" || a == "--screenshot" || a == "--audio-out" ||
+                   a == "--save-dir" || a == "--max-ms") {
+            std::string v;
+            if (!value(v)) return usageError(a + " needs a value");
+            if (a == "--input") cl.input = v;
+            else if (a == "--dump") cl.dump = v;
+            else if (a == "--screenshot") cl.screenshot = v;
+            else if (a == "--audio-out") cl.audioOut = v;
+            else if (a == "--save-dir") cl.engine.saveDir = v;
+            else {
+                char* end = nullptr;
+                cl.maxMs = std::strtoll(v.c_str(), &end, 10);
+                if (v.empty() || *end != '\0' || cl.maxMs <= 0) return usageError("--max-ms needs a positive number");
+            }
+        } else if (a == "--fullscreen") {
+            cl.engine.startFullscreen = true;
+        } else if (a == "--window") {
+            cl.engine.startWindowed = true;
+        } else if (a == "--allow-exec") {
+            cl.engine.allowExec = true;
+        } else if (a == "--allow-plugins") {
+            cl.engine.allowPlugins = true;
+        } else if (a == "--list-commands") {
+            cl.listCommands = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usageError("unknown option " + a);
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() > 1) return usageError("only one game folder can be played at a time");
+    cl.engine.gameDir = positional.empty() ? VELMORA_DEMO_DIR : positional[0];
+    if (!cl.input.empty() && !cl.headless) return usageError("--input works with --headless only");
+    if (!cl.audioOut.empty() && !cl.headless) return usageError("--audio-out works with --headless only");
+    return -1;
+}
+
+std::string absolute(const std::string& p) {
+    if (!p.empty() && p[0] == '/') return p;
+    char buf[4096];
+    if (!getcwd(buf, sizeof buf)) return p;
+    return std::string(buf) + "/" + p;
+}
+
+int exitStatus(const std::string& reason) {
+    if (reason == "fatal") return 1;
+    if (reason == "time-limit") return 3;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cl;
+    int early = parse(argc, argv, cl);
+    if (early >= 0) return early;
+
+    std::unique_ptr<HeadlessPlatform> headless;
+    std::unique_ptr<Platform> platform;
+    if (cl.headless || cl.listCommands) {
+        headless = std::make_unique<HeadlessPlatform>();
+        headless->setMaxMs(cl.maxMs);
+    } else {
+        std::string why;
+        platform = makeSdlPlatform(why);
+        if (!platform) {
+            std::fprintf(stderr,
+                         "velmora: cannot open a window (%s).\n"
+                         "Without a display, play headless:  velmora --headless --screenshot shot.png [GAME_DIR]\n"
+                         "or in a virtual display:            xvfb-run -s '-screen 0 1024x768x24' velmora [GAME_DIR]\n",
+                         why.c_str());
+            return 2;
+        }
+    }
+    Platform& p = headless ? static_cast<Platform&>(*headless) : *platform;
+    auto engine = std::make_unique<Engine>(p);
+    Engine& e = *engine;
+    initEngine(e);
+    if (cl.listCommands) {
+        std::vector<std::string> names;
+        for (const auto& [name, fn] : e.commands.commands) names.push_back(name);
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) std::printf("%s\n", n.c_str());
+        return 0;
+    }
+
+    if (!isDirectory(cl.engine.gameDir)) {
+        std::fprintf(stderr, "velmora: no game folder at %s\n", cl.engine.gameDir.c_str());
+        return 2;
+    }
+    e.options = cl.engine;
+    e.options.gameDir = absolute(cl.engine.gameDir);
+    if (e.options.saveDir.empty()) e.options.saveDir = e.options.gameDir;
+    e.options.saveDir = absolute(e.options.saveDir);
+    if (!isDirectory(e.options.saveDir) && mkdir(e.options.saveDir.c_str(), 0755) != 0) {
+        std::fprintf(stderr, "velmora: cannot create the save folder %s\n", e.options.saveDir.c_str());
+        return 2;
+    }
+    e.files.setRoot(e.options.gameDir);
+
+    if (headless && !cl.input.empty()) {
+        std::vector<char> text;
+        std::string error;
+        if (!readWholeFile(cl.input, text)) return usageError("cannot read the input file " + cl.input);
+        if (!headless->loadInput(std::string(text.begin(), text.end()), error))
+            return usageError(cl.input + ": " + error);
+    }
+
+    int lock = acquireInstanceLock(e.options.saveDir);
+    if (lock == -1) {
+        p.messageBox(sj("起動エラー"), sj("同時に二つ実行しないでください"), BoxButtons::Ok, BoxIcon::Error);
+        return 0;
+    }
+    e.tempDir = makeTempDir();
+    if (e.tempDir.empty()) {
+        std::fprintf(stderr, "velmora: cannot create a temporary folder\n");
+        return 2;
+    }
+    if (cl.engine.startFullscreen) p.setFullscreen(true);
+
+    auto writeDump = [&](const std::string& path) {
+        std::string json = dumpState(e);
+        if (!writeFileAtomically(path, json.data(), json.size()))
+            std::fprintf(stderr, "velmora: cannot write %s\n", path.c_str());
+    };
+    auto writeShot = [&](const std::string& path) {
+        if (!writePng(e.screen.displaySurface, path)) std::fprintf(stderr, "velmora: cannot write %s\n", path.c_str());
+    };
+    if (headless) {
+        headless->onDump = writeDump;
+        headless->onScreenshot = writeShot;
+    }
+
+    try {
+        runGame(e);
+    } catch (const RunEnd& end) {
+        e.exitReason = end.reason;
+    }
+    shutdownEngine(e);
+    if (!cl.dump.empty()) writeDump(cl.dump);
+    if (!cl.screenshot.empty()) writeShot(cl.screenshot);
+    if (lock >= 0) close(lock);
+    return exitStatus(e.exitReason);
+}

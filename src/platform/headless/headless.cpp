@@ -1,0 +1,243 @@
+#include "platform/headless/headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/sjis.h"
+
+namespace {
+
+std::vector<std::string> splitArgs(const std::string& rest) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+        if (i >= rest.size()) break;
+        if (rest[i] == '"') {
+            size_t end = rest.rfind('"');
+            if (end <= i) end = rest.size();
+            out.push_back(rest.substr(i + 1, end - i - 1));
+            i = end + 1;
+            continue;
+        }
+        size_t j = i;
+        while (j < rest.size() && rest[j] != ' ' && rest[j] != '\t') ++j;
+        out.push_back(rest.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool isInteger(const std::string& s) {
+    if (s.empty()) return false;
+    size_t i = (s[0] == '-') ? 1 : 0;
+    if (i == s.size()) return false;
+    for (; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+int keyFromName(const std::string& n) {
+    static const std::pair<const char*, int> names[] = {
+        {"Return", KeyReturn}, {"Escape", KeyEscape}, {"space", KeySpace}, {"Tab", KeyTab},
+        {"Up", KeyUp}, {"Down", KeyDown}, {"Left", KeyLeft}, {"Right", KeyRight},
+        {"PageUp", KeyPageUp}, {"PageDown", KeyPageDown}, {"Insert", KeyInsert}, {"Delete", KeyDelete},
+        {"Home", KeyHome}, {"End", KeyEnd}, {"Control", KeyControl}, {"Shift", KeyShift}, {"Alt", KeyAlt},
+    };
+    for (const auto& [name, key] : names)
+        if (n == name) return key;
+    if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return n[0];
+    if (n.size() >= 2 && n[0] == 'F' && isInteger(n.substr(1))) {
+        int f = std::atoi(n.c_str() + 1);
+        if (f >= 1 && f <= 12) return KeyF1 + f - 1;
+    }
+    return KeyNone;
+}
+
+bool HeadlessPlatform::loadInput(const std::string& text, std::string& error) {
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        size_t hash = raw.find('#');
+        // A `#` inside a quoted text argument belongs to the text.
+        size_t quote = raw.find('"');
+        if (hash != std::string::npos && (quote == std::string::npos || hash < quote)) raw.resize(hash);
+        std::vector<std::string> words = splitArgs(raw);
+        if (words.empty()) continue;
+        ScriptedLine l;
+        l.lineNo = lineNo;
+        if (words[0][0] == '@') {
+            if (!isInteger(words[0].substr(1))) {
+                error = "line " + std::to_string(lineNo) + ": '" + words[0] + "' is not @MS";
+                return false;
+            }
+            l.atMs = std::atoll(words[0].c_str() + 1);
+            words.erase(words.begin());
+            if (words.empty()) {
+                error = "line " + std::to_string(lineNo) + ": an @MS prefix needs an event";
+                return false;
+            }
+        }
+        l.verb = words[0];
+        l.args.assign(words.begin() + 1, words.end());
+        const std::string& v = l.verb;
+        size_t n = l.args.size();
+        bool ok;
+        if (v == "click" || v == "rclick") ok = n == 0 || (n == 2 && isInteger(l.args[0]) && isInteger(l.args[1]));
+        else if (v == "move") ok = n == 2 && isInteger(l.args[0]) && isInteger(l.args[1]);
+        else if (v == "wheel" || v == "wait" || v == "menu") ok = n == 1 && isInteger(l.args[0]);
+        else if (v == "key" || v == "keydown" || v == "keyup") ok = n == 1 && keyFromName(l.args[0]) != KeyNone;
+        else if (v == "answer") ok = n == 1 && (l.args[0] == "yes" || l.args[0] == "no" || l.args[0] == "ok" ||
+                                               l.args[0] == "cancel" || l.args[0] == "retry");
+        else if (v == "text" || v == "screenshot" || v == "dump") ok = n == 1;
+        else ok = false;
+        if (!ok) {
+            error = "line " + std::to_string(lineNo) + ": cannot understand '" + raw + "'";
+            return false;
+        }
+        lines_.push_back(std::move(l));
+    }
+    return true;
+}
+
+bool HeadlessPlatform::keyHeld(int key) const { return key > 0 && key < 512 && keys_[key]; }
+
+void HeadlessPlatform::sleepMs(uint32_t ms) {
+    now_ += ms;
+    if (now_ >= maxMs_) throw RunEnd{"time-limit"};
+}
+
+void HeadlessPlatform::awaitPlayer(AwaitKind) {
+    awaiting_ = true;
+    runImmediateLines();
+    if (lines_.empty() && pending_.empty()) throw RunEnd{"input-exhausted"};
+}
+
+void HeadlessPlatform::pushPointerEvents(const ScriptedLine& l, bool right) {
+    if (l.args.size() == 2) {
+        px_ = std::atoi(l.args[0].c_str());
+        py_ = std::atoi(l.args[1].c_str());
+    }
+    Event ev;
+    ev.x = px_;
+    ev.y = py_;
+    ev.button = right ? MouseButton::Right : MouseButton::Left;
+    ev.type = EventType::MouseMove;
+    pending_.push_back(ev);
+    ev.type = EventType::MouseDown;
+    pending_.push_back(ev);
+    ev.type = EventType::MouseUp;
+    pending_.push_back(ev);
+}
+
+void HeadlessPlatform::runImmediateLines() {
+    while (!lines_.empty()) {
+        ScriptedLine& l = lines_.front();
+        if (l.atMs >= 0 && now_ < l.atMs) return;
+        if (l.atMs < 0 && now_ < notBefore_) return;
+        if (l.verb == "keydown" || l.verb == "keyup") {
+            keys_[keyFromName(l.args[0])] = (l.verb == "keydown");
+        } else if (l.verb == "wait") {
+            notBefore_ = now_ + std::atoll(l.args[0].c_str());
+        } else if (l.verb == "screenshot" || l.verb == "dump") {
+            if (!awaiting_ && l.atMs < 0) return;
+            if (l.verb == "dump" && onDump) onDump(l.args[0]);
+            if (l.verb == "screenshot" && onScreenshot) onScreenshot(l.args[0]);
+        } else {
+            return;
+        }
+        lines_.pop_front();
+    }
+}
+
+bool HeadlessPlatform::takeEvent(const ScriptedLine& l, Event& ev) {
+    const std::string& v = l.verb;
+    if (v == "click" || v == "rclick") {
+        pushPointerEvents(l, v == "rclick");
+    } else if (v == "move") {
+        px_ = std::atoi(l.args[0].c_str());
+        py_ = std::atoi(l.args[1].c_str());
+        ev.type = EventType::MouseMove;
+        ev.x = px_;
+        ev.y = py_;
+        pending_.push_back(ev);
+    } else if (v == "wheel") {
+        ev.type = EventType::Wheel;
+        ev.wheel = std::atoi(l.args[0].c_str());
+        ev.x = px_;
+        ev.y = py_;
+        pending_.push_back(ev);
+    } else if (v == "key") {
+        ev.type = EventType::KeyDown;
+        ev.key = keyFromName(l.args[0]);
+        pending_.push_back(ev);
+        ev.type = EventType::KeyUp;
+        pending_.push_back(ev);
+    } else if (v == "menu") {
+        ev.type = EventType::Menu;
+        ev.menuId = std::atoi(l.args[0].c_str());
+        pending_.push_back(ev);
+    } else {
+        return false;  // answer and text lines belong to dialogs
+    }
+    return true;
+}
+
+bool HeadlessPlatform::pollEvent(Event& ev) {
+    if (pending_.empty()) {
+        runImmediateLines();
+        if (lines_.empty()) return false;
+        const ScriptedLine& l = lines_.front();
+        bool due = l.atMs >= 0 ? now_ >= l.atMs : (awaiting_ && now_ >= notBefore_);
+        if (!due) return false;
+        ScriptedLine taken = l;
+        Event tmp;
+        if (!takeEvent(taken, tmp)) return false;
+        lines_.pop_front();
+        if (taken.atMs < 0) awaiting_ = false;
+    }
+    ev = pending_.front();
+    pending_.pop_front();
+    return true;
+}
+
+BoxAnswer HeadlessPlatform::messageBox(const std::string& caption, const std::string& text, BoxButtons buttons,
+                                       BoxIcon) {
+    std::fprintf(stderr, "[%s] %s\n", sjisToUtf8(caption).c_str(), sjisToUtf8(text).c_str());
+    runImmediateLines();
+    BoxAnswer fallback = (buttons == BoxButtons::YesNo) ? BoxAnswer::Yes
+                         : (buttons == BoxButtons::RetryCancel) ? BoxAnswer::Retry : BoxAnswer::Ok;
+    if (!lines_.empty() && lines_.front().verb == "answer" && lines_.front().atMs < 0) {
+        std::string a = lines_.front().args[0];
+        lines_.pop_front();
+        if (a == "yes") return BoxAnswer::Yes;
+        if (a == "no") return BoxAnswer::No;
+        if (a == "cancel") return BoxAnswer::Cancel;
+        if (a == "retry") return BoxAnswer::Retry;
+        return BoxAnswer::Ok;
+    }
+    // A box with a choice waits for the player: with nothing left to answer, the run ends.
+    if (buttons != BoxButtons::Ok && lines_.empty()) throw RunEnd{"input-exhausted"};
+    return fallback;
+}
+
+bool HeadlessPlatform::inputDialog(const std::string& caption, const std::string&, std::string& text) {
+    runImmediateLines();
+    if (!lines_.empty() && lines_.front().verb == "text" && lines_.front().atMs < 0) {
+        text = utf8ToSjis(lines_.front().args[0]);
+        lines_.pop_front();
+        return true;
+    }
+    if (lines_.empty()) throw RunEnd{"input-exhausted"};
+    std::fprintf(stderr, "[%s] (no text line in the input: cancelled)\n", sjisToUtf8(caption).c_str());
+    return false;
+}
+
+void HeadlessPlatform::showFatalError(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", sjisToUtf8(caption).c_str(), sjisToUtf8(text).c_str());
+}

@@ -1,0 +1,69 @@
+// No window: a virtual clock that moves only when the engine sleeps, and player input from a script.
+#pragma once
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/platform.h"
+
+// Ends a headless run from inside a wait: the input ran out or the time limit was reached.
+struct RunEnd {
+    std::string reason;  // "input-exhausted" or "time-limit"
+};
+
+struct ScriptedLine {
+    int lineNo = 0;
+    int64_t atMs = -1;  // `@MS` prefix: handed over when the clock reaches it
+    std::string verb;
+    std::vector<std::string> args;
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    HeadlessPlatform() = default;
+    // Reads the scripted input; returns false and an explanation when a line cannot be understood.
+    bool loadInput(const std::string& text, std::string& error);
+    void setMaxMs(int64_t ms) { maxMs_ = ms; }
+
+    std::function<void(const std::string&)> onDump;        // `dump FILE`
+    std::function<void(const std::string&)> onScreenshot;  // `screenshot FILE`
+
+    bool pollEvent(Event& ev) override;
+    uint32_t nowMs() override { return static_cast<uint32_t>(now_); }
+    void sleepMs(uint32_t ms) override;
+    void awaitPlayer(AwaitKind kind) override;
+
+    void setScreenSize(int w, int h) override { width_ = w; height_ = h; }
+    void present(const Surface&, const Rect&) override {}
+    void showWindow() override {}
+    void setTitle(const std::string& sjis) override { title_ = sjis; }
+    void setFullscreen(bool on) override { fullscreen_ = on; }
+    bool isFullscreen() const override { return fullscreen_; }
+    void windowSize(int& w, int& h) const override { w = width_; h = height_; }
+    bool keyHeld(int key) const override;
+    void pointer(int& x, int& y) const override { x = px_; y = py_; }
+    BoxAnswer messageBox(const std::string& caption, const std::string& text, BoxButtons buttons, BoxIcon icon) override;
+    bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) override;
+    void showFatalError(const std::string& caption, const std::string& text) override;
+
+private:
+    // Runs lines that act at once (keydown, keyup, wait, and timed lines that are due).
+    void runImmediateLines();
+    bool takeEvent(const ScriptedLine& l, Event& ev);
+    void pushPointerEvents(const ScriptedLine& l, bool right);
+
+    std::deque<ScriptedLine> lines_;
+    std::deque<Event> pending_;  // events of one line not yet handed over (press, then release)
+    int64_t now_ = 0;
+    int64_t maxMs_ = 3600000;
+    int64_t notBefore_ = 0;  // a `wait MS` line holds the next line back until then
+    bool awaiting_ = false;
+    bool keys_[512] = {};
+    int px_ = 0, py_ = 0;
+    int width_ = 640, height_ = 480;
+    bool fullscreen_ = false;
+    std::string title_;
+};
+
+int keyFromName(const std::string& name);

@@ -1,0 +1,70 @@
+// The only way the engine reaches the outside world: events, time, the screen, dialogs.
+// Two backends implement it: sdl/ (a real window) and headless/ (virtual clock, scripted input).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Surface;
+
+struct Rect {
+    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive, as the engine's scene code uses them
+    bool empty() const { return right < left || bottom < top; }
+};
+
+enum class EventType { None, MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Char, Quit, Menu };
+enum class MouseButton { Left, Right, Middle };
+
+// Key codes: printable keys use their lower-case ASCII code; the rest are named here.
+enum Key : int {
+    KeyNone = 0, KeyTab = 9, KeyReturn = 13, KeyEscape = 27, KeySpace = 32,
+    KeyUp = 256, KeyDown, KeyLeft, KeyRight, KeyPageUp, KeyPageDown, KeyInsert, KeyDelete, KeyHome, KeyEnd,
+    KeyF1, KeyF2, KeyF3, KeyF4, KeyF5, KeyF6, KeyF7, KeyF8, KeyF9, KeyF10, KeyF11, KeyF12,
+    KeyControl, KeyShift, KeyAlt,
+};
+
+struct Event {
+    EventType type = EventType::None;
+    int x = 0, y = 0;                       // pointer position in screen pixels
+    MouseButton button = MouseButton::Left;
+    int wheel = 0;                          // > 0: away from the player
+    int key = KeyNone;
+    uint32_t ch = 0;                        // Char: the character as Shift-JIS (one or two bytes)
+    int menuId = 0;
+};
+
+// What a wait of the engine is waiting for; the headless backend hands over scripted input then.
+enum class AwaitKind { Click, Page, Choice, Button, Backlog, SystemMenu, Confirm, MessageBox, InputDialog, TextField, Other };
+
+enum class BoxButtons { Ok, OkCancel, YesNo, RetryCancel };
+enum class BoxIcon { None, Info, Warning, Error, Question };
+enum class BoxAnswer { Ok, Cancel, Yes, No, Retry };
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual bool pollEvent(Event& ev) = 0;
+    virtual uint32_t nowMs() = 0;
+    virtual void sleepMs(uint32_t ms) = 0;
+    // Called once when a wait that ends on the player's input begins.
+    virtual void awaitPlayer(AwaitKind kind) = 0;
+
+    virtual void setScreenSize(int width, int height) = 0;
+    virtual void present(const Surface& screen, const Rect& dirty) = 0;
+    virtual void showWindow() = 0;
+    virtual void setTitle(const std::string& sjis) = 0;
+    virtual void setFullscreen(bool on) = 0;
+    virtual bool isFullscreen() const = 0;
+    virtual void windowSize(int& width, int& height) const = 0;
+
+    virtual bool keyHeld(int key) const = 0;  // KeyControl, KeyAlt, KeyShift, KeyReturn
+    virtual void pointer(int& x, int& y) const = 0;
+
+    // Texts in Shift-JIS; the backend converts at its edge.
+    virtual BoxAnswer messageBox(const std::string& caption, const std::string& text, BoxButtons buttons, BoxIcon icon) = 0;
+    // The fatal error report; the run ends after it.
+    virtual void showFatalError(const std::string& caption, const std::string& text) = 0;
+    // Returns false when the player cancelled.
+    virtual bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) = 0;
+};

@@ -1,0 +1,249 @@
+#include "script/executor.h"
+
+#include "input/traps.h"
+#include "platform/sjis.h"
+#include "script/reader.h"
+#include "shell/engine.h"
+
+namespace {
+
+bool isAsciiLetter(char c) {
+    char l = static_cast<char>(c | 0x20);
+    return (l >= 'a' && l <= 'z') || c == '_';
+}
+
+void appendFullWidthNumber(std::string& out, int32_t v) {
+    static const std::string digits = sj("０１２３４５６７８９");
+    static const std::string minus = sj("－");
+    int64_t n = v;
+    if (n < 0) {
+        out += minus;
+        n = -n;
+    }
+    std::string dec = std::to_string(n);
+    for (char d : dec) out.append(digits, static_cast<size_t>(d - '0') * 2, 2);
+}
+
+// The pretextgosub routine with a name tag at the `[` under scriptPos.
+void pretextHookWithTag(Engine& e) {
+    ScriptSource& s = e.src;
+    if (e.stack.depth < CallStack::capacity) e.stack.entries[e.stack.depth++] = s.scriptPos;
+    int32_t p = s.scriptPos + 1;
+    std::string tag;
+    while (s.byte(p) != ']' && s.byte(p) != '\0') tag += s.byte(p++);
+    e.text.pendingNameTag = tag;
+    jumpToLabel(e, e.exec.pretextgosub.label);
+    e.text.pageStart = false;
+    e.exec.preTextDone = true;
+}
+
+bool lineStartsHere(const ScriptSource& s) {
+    if (s.scriptPos == 0) return true;
+    char before = s.byte(s.scriptPos - 1);
+    return before == '\n' || before == '\r';
+}
+
+void englishLine(Engine& e) {
+    ScriptSource& s = e.src;
+    ++s.scriptPos;
+    std::string out;
+    char c;
+    while ((c = s.byte(s.scriptPos)) != '\n' && c != '\r' && c != '\0' && c != '@' && c != '\\') {
+        out += c;
+        ++s.scriptPos;
+    }
+    if (out.size() % 2) out += ' ';
+    if (c == '@' || c == '\\') {
+        out += c;
+        ++s.scriptPos;
+    }
+    displayText(e, out);
+    if (e.exec.waitResetRequested) resetGame(e);
+}
+
+}  // namespace
+
+void runTextLine(Engine& e) {
+    ScriptSource& s = e.src;
+    ExecState& x = e.exec;
+    if (!x.preTextDone && x.pretextgosub.active && lineStartsHere(s)) {
+        if (e.stack.depth < CallStack::capacity) e.stack.entries[e.stack.depth++] = s.scriptPos;
+        e.text.pendingNameTag.clear();
+        jumpToLabel(e, x.pretextgosub.label);
+        e.text.pageStart = false;
+        x.preTextDone = true;
+        return;
+    }
+    if (x.defineMode) fatalScriptError(e, "定義ブロックエラー", "*defineブロックには、表示文はおけません。");
+    x.preTextDone = false;
+    bool brace = false;
+    std::string out;
+    for (;;) {
+        unsigned char c = static_cast<unsigned char>(s.byte(s.scriptPos));
+        if (isSjisLead(c) && s.byte(s.scriptPos + 1) != '\0') {
+            out += static_cast<char>(c);
+            out += s.byte(s.scriptPos + 1);
+            s.scriptPos += 2;
+            continue;
+        }
+        if (c == '\0') break;
+        if (c == '\n') {
+            if (!x.pagetag) break;
+            int w = e.text.columns > 0 ? e.text.columns : 1;
+            int n = static_cast<int>(out.size() / 2) % w;
+            if (n != 0)
+                for (int i = 0; i < w - n; ++i) out += sj("　");
+            ++s.scriptPos;
+            continue;
+        }
+        if (c == '{' || c == '}') {
+            brace = (c == '{');
+            out += static_cast<char>(c);
+            ++s.scriptPos;
+            continue;
+        }
+        if (brace) {
+            out += static_cast<char>(c);
+            ++s.scriptPos;
+            continue;
+        }
+        if ((c == '@' || c == '\\') && (x.textgosub.active || x.pagetag)) {
+            out += static_cast<char>(c);
+            ++s.scriptPos;
+            displayText(e, out);
+            if (x.waitResetRequested) resetGame(e);
+            return;
+        }
+        if (c == '$') {
+            out += readStringArgument(e);
+            continue;
+        }
+        if ((c == '%' || c == '?') && !(s.scriptPos >= 2 && s.byte(s.scriptPos - 2) == '!')) {
+            appendFullWidthNumber(out, readNumberAtom(e));
+            continue;
+        }
+        out += static_cast<char>(c);
+        ++s.scriptPos;
+    }
+    if (x.linepage) out += '\\';
+    else if (x.linepage2) out += (e.text.line >= e.text.lines - x.linepage2Lines) ? '\\' : '@';
+    displayText(e, out);
+    if (x.waitResetRequested) resetGame(e);
+}
+
+void executeScript(Engine& e, bool defineMode) {
+    ScriptSource& s = e.src;
+    ExecState& x = e.exec;
+    x.defineMode = defineMode;
+    if (defineMode) {
+        jumpToLabel(e, "define");
+        e.traps.clickLabel.clear();
+        x.gameStarted = false;
+    }
+    skipBlanks(e);
+    while (!x.restartRequested) {
+        if (x.resetRequested) {
+            resetGame(e);
+            x.resetRequested = false;
+        }
+        pollTraps(e);
+        char c = s.byte(s.scriptPos);
+        switch (c) {
+        case '\0':
+            fatalScriptError(e, "スクリプトエラー", "ファイルの終端に達しました。");
+        case ' ': case '\t': case '\n': case ':': case '~':
+            ++s.scriptPos;
+            continue;
+        case '*':
+            x.currentLabel = lowerAscii(readLabelName(e));
+            e.labels.log.insert(x.currentLabel);
+            continue;
+        case ';':
+            while (s.byte(s.scriptPos) != '\n' && s.byte(s.scriptPos) != '\0') ++s.scriptPos;
+            continue;
+        case '[':
+            if (x.pretextgosub.active) {
+                if (s.byte(s.scriptPos + 1) == '[') ++s.scriptPos;
+                pretextHookWithTag(e);
+                continue;
+            }
+            break;
+        case '>':
+            if (x.englishMode) {
+                englishLine(e);
+                continue;
+            }
+            break;
+        default:
+            break;
+        }
+        if (x.pretextgosub.active && x.zenkakko && static_cast<unsigned char>(c) == 0x81 &&
+            static_cast<unsigned char>(s.byte(s.scriptPos + 1)) == 0x79) {
+            // 【name】 becomes [[name]] in the buffer, then acts as a name tag.
+            s.text[static_cast<size_t>(s.scriptPos)] = '[';
+            s.text[static_cast<size_t>(s.scriptPos) + 1] = '[';
+            int32_t p = s.scriptPos + 2;
+            while (p < s.length && !(static_cast<unsigned char>(s.byte(p)) == 0x81 &&
+                                     static_cast<unsigned char>(s.byte(p + 1)) == 0x7A)) {
+                p += isSjisLead(static_cast<unsigned char>(s.byte(p))) ? 2 : 1;
+            }
+            if (p < s.length) {
+                s.text[static_cast<size_t>(p)] = ']';
+                s.text[static_cast<size_t>(p) + 1] = ']';
+            }
+            ++s.scriptPos;  // onto the second `[`, as a doubled bracket is read
+            pretextHookWithTag(e);
+            continue;
+        }
+        if (isAsciiLetter(c)) {
+            std::string name = readToken(e);
+            dispatchCommand(e, name);
+            if ((x.defineMode && x.gameStarted) || x.quitRequested) return;
+            continue;
+        }
+        runTextLine(e);
+    }
+}
+
+void resetGame(Engine& e) {
+    e.exec.preTextDone = false;
+    e.text.page.clear();
+    e.text.column = e.text.line = e.text.halfColumn = 0;
+    e.text.pageStart = true;
+    e.screen.displaySurface.fill(0, 0, 0);
+    e.screen.dirty = {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1};
+    e.screen.bg = "black";
+    for (std::string& s : e.screen.standing) s.clear();
+    e.traps = Traps{};
+    clearLocalVariables(e.vars);
+    jumpToLabel(e, "start");
+    e.stack.depth = 0;
+}
+
+void dispatchCommand(Engine& e, const std::string& read) {
+    if (e.exec.waitResetRequested) {
+        resetGame(e);
+        return;
+    }
+    std::string name = read;
+    if (!name.empty() && name[0] == '_') {
+        name.erase(0, 1);
+    } else {
+        for (const std::string& u : e.exec.userCommands) {
+            if (u != name) continue;
+            if (e.stack.depth > 999) fatalScriptError(e, "スタックエラー", "defsub文のせいでスタックが溢れました。");
+            e.stack.entries[e.stack.depth++] = e.src.scriptPos;
+            jumpToLabel(e, name);
+            return;
+        }
+    }
+    if (CommandFn fn = e.commands.find(name)) {
+        fn(e);
+        return;
+    }
+    if (const char* family = catalogueFamily(name))
+        fatalSjis(e, sj("命令エラー"), sj("命令\"") + name + sj("\"（") + sj(family) + sj("）はこのエンジンではまだ使えません。"));
+    if (!name.empty() && (name[0] == 'v' || name.compare(0, 2, "dv") == 0 || name.compare(0, 2, "mv") == 0))
+        fatalSjis(e, sj("命令エラー"), sj("音声命令\"") + name + sj("\"は音声の再生がまだ使えないため実行できません。"));
+    fatalSjis(e, sj("構文エラー"), sj("不正な命令\"") + read + sj("\"です。"));
+}

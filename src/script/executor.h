@@ -1,0 +1,37 @@
+// The executor loop: classifies the statement at scriptPos and runs it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Engine;
+
+struct HookLabel {
+    std::string label;
+    bool active = false;
+};
+
+struct ExecState {
+    bool defineMode = false;
+    bool gameStarted = false;
+    bool quitRequested = false;
+    bool restartRequested = false;
+    bool resetRequested = false;
+    bool waitResetRequested = false;
+    bool preTextDone = false;
+    bool zenkakko = false;
+    bool pagetag = false;
+    bool englishMode = false;
+    bool linepage = false;
+    bool linepage2 = false;
+    int linepage2Lines = 0;
+    std::string currentLabel;
+    std::vector<std::string> userCommands;  // defsub names, lower case, in registration order
+    HookLabel textgosub, pretextgosub, loadgosub, rgosub;
+};
+
+void executeScript(Engine& e, bool defineMode);
+void resetGame(Engine& e);
+// Shows a text line (or a piece of one) through the text renderer.
+void runTextLine(Engine& e);
+void registerExecutorCommands(struct CommandTable& t);

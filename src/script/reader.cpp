@@ -1,0 +1,155 @@
+#include "script/reader.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/sjis.h"
+#include "shell/engine.h"
+
+char peek(Engine& e) { return e.src.byte(e.src.scriptPos); }
+
+void skipBlanks(Engine& e) {
+    while (isBlank(peek(e))) ++e.src.scriptPos;
+}
+
+void skipBlanksAndLines(Engine& e) {
+    while (isBlank(peek(e)) || peek(e) == '\n') ++e.src.scriptPos;
+}
+
+void expectComma(Engine& e) {
+    skipBlanks(e);
+    if (peek(e) != ',') fatalScriptError(e, "構文エラー", "コンマが必要なところにコンマが有りません。");
+    ++e.src.scriptPos;
+    skipBlanks(e);
+}
+
+bool acceptComma(Engine& e) {
+    skipBlanks(e);
+    if (peek(e) != ',') return false;
+    ++e.src.scriptPos;
+    skipBlanks(e);
+    return true;
+}
+
+std::string readToken(Engine& e) {
+    skipBlanks(e);
+    std::string name;
+    for (;;) {
+        char c = peek(e);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        bool ok = (c >= 'a' && c <= 'z') || c == '_' || (c >= '0' && c <= '9' && !name.empty());
+        if (!ok) break;
+        name += c;
+        ++e.src.scriptPos;
+        if (name.size() == 255) fatalSjis(e, sj("命令エラー"), sj("長すぎるトークンです:") + name);
+    }
+    skipBlanks(e);
+    return name;
+}
+
+int32_t readNumber(Engine& e, const char* text, int32_t& index) {
+    std::string digits;
+    while (text[index] >= '0' && text[index] <= '9') {
+        digits += text[index++];
+        if (digits.size() == 19) fatalSjis(e, sj("構文エラー"), sj("数字が長すぎます。:") + digits);
+    }
+    // atoi of up to 18 digits: take the low 32 bits, as the C library's conversion does on this platform.
+    return static_cast<int32_t>(std::strtoll(digits.c_str(), nullptr, 10));
+}
+
+int32_t readColour(Engine& e, const char* p) {
+    int32_t value = 0;
+    for (int i = 0; i < 6; ++i) {
+        char c = p[i];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else fatalScriptError(e, "構文エラー", "カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。");
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+int32_t readColourArgument(Engine& e) {
+    skipBlanks(e);
+    if (peek(e) != '#') fatalScriptError(e, "構文エラー", "カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。");
+    int32_t v = readColour(e, e.src.at(e.src.scriptPos + 1));
+    e.src.scriptPos += 7;
+    skipBlanks(e);
+    return v;
+}
+
+namespace {
+
+std::string readLiteral(Engine& e) {
+    ++e.src.scriptPos;  // opening quote
+    std::string s;
+    for (;;) {
+        char c = peek(e);
+        if (c == '"') break;
+        if (c == '\n' || c == '\0') fatalScriptError(e, "構文エラー", "文字列中に改行が有ります。");
+        s += c;
+        ++e.src.scriptPos;
+        if (s.size() == 2047) fatalSjis(e, sj("構文エラー"), sj("文字列が長すぎます。:") + s);
+    }
+    ++e.src.scriptPos;
+    return s;
+}
+
+// `(` file `)` a b  or  `[` label `]` a b: the first term when the file or label is logged.
+std::string readLogChoice(Engine& e, bool fileForm) {
+    ++e.src.scriptPos;
+    bool logged;
+    if (fileForm) {
+        std::string file = readStringTerm(e);
+        logged = e.fileLog.count(lowerAscii(file)) != 0;
+        skipBlanks(e);
+        if (peek(e) != ')')
+            fatalScriptError(e, "エラー", "ファイル文字列指定は(\"ファイル名\")という形式です。");
+    } else {
+        std::string label = lowerAscii(readLabelName(e));
+        logged = e.labels.log.count(label) != 0;
+        skipBlanks(e);
+        if (peek(e) != ']')
+            fatalScriptError(e, "エラー", "ラベル文字列指定は[*ラベル名]という形式です。");
+    }
+    ++e.src.scriptPos;
+    std::string first = readStringTerm(e);
+    std::string second = readStringTerm(e);
+    return logged ? first : second;
+}
+
+}  // namespace
+
+std::string readStringTerm(Engine& e) {
+    skipBlanks(e);
+    std::string value;
+    char c = peek(e);
+    if (c == '"') {
+        value = readLiteral(e);
+    } else if (c == '$') {
+        ++e.src.scriptPos;
+        value = e.vars.str[static_cast<size_t>(checkedVariableNumber(e, readNumberAtom(e)))];
+    } else if (c == '(' || c == '[') {
+        value = readLogChoice(e, c == '(');
+    } else {
+        std::string name = readToken(e);
+        auto it = e.vars.strAliasIndex.find(name);
+        if (name.empty() || it == e.vars.strAliasIndex.end())
+            fatalScriptError(e, "構文エラー", "文字列が来るべきところに文字列がありません。");
+        value = e.vars.strAliases[it->second].second;
+    }
+    skipBlanks(e);
+    return value;
+}
+
+std::string readStringArgument(Engine& e) {
+    std::string s = readStringTerm(e);
+    while (peek(e) == '+') {
+        ++e.src.scriptPos;
+        s += readStringTerm(e);
+    }
+    if (s.size() > 2047) s.resize(2047);
+    return s;
+}

@@ -1,0 +1,37 @@
+// Argument readers: every command reads its own arguments at scriptPos with these.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+struct Engine;
+
+// A fatal script error: caption and the whole box text (message, place, context), Shift-JIS.
+struct ScriptError {
+    std::string caption;
+    std::string text;
+    std::string file;  // e.g. "0.txt"
+    int line = 0;
+};
+
+// Builds the report and throws ScriptError; caption and message are UTF-8 source texts or Shift-JIS
+// already (see fatalSjis).
+[[noreturn]] void fatalScriptError(Engine& e, std::string_view captionUtf8, std::string_view messageUtf8);
+[[noreturn]] void fatalSjis(Engine& e, const std::string& captionSjis, const std::string& messageSjis);
+
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+void skipBlanks(Engine& e);
+void skipBlanksAndLines(Engine& e);
+void expectComma(Engine& e);
+// True (and steps over it) when the next non-blank byte is a comma.
+bool acceptComma(Engine& e);
+std::string readToken(Engine& e);
+// Decimal digits at text[index]; advances index.
+int32_t readNumber(Engine& e, const char* text, int32_t& index);
+int32_t readNumericArgument(Engine& e);
+std::string readStringArgument(Engine& e);
+std::string readStringTerm(Engine& e);
+int32_t readColour(Engine& e, const char* sixDigits);
+// The `#rrggbb` argument form: checks the `#`, reads and steps over seven bytes.
+int32_t readColourArgument(Engine& e);
+char peek(Engine& e);

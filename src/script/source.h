@@ -1,0 +1,30 @@
+// The whole script in memory, and the one read position every reader shares.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GameFiles;
+
+struct ScriptSource {
+    std::vector<char> text;  // Shift-JIS, lines end in LF, one NUL after `length` bytes
+    int32_t length = 0;
+    int32_t scriptPos = 0;
+    bool fromTextFiles = false;
+    int32_t fileEnds[100] = {};
+
+    const char* at(int32_t pos) const { return text.data() + pos; }
+    char byte(int32_t pos) const { return text[static_cast<size_t>(pos)]; }
+};
+
+struct FirstLineOptions {
+    int screenWidth = 0, screenHeight = 0;  // 0: no mode line
+    int globalBorder = -1;                  // -1: unchanged
+};
+
+void loadScript(ScriptSource& src, const GameFiles& files);
+FirstLineOptions readFirstLineOptions(const ScriptSource& src, int currentWidth);
+// File number and 1-based line of an offset, as the error report counts them.
+void locateOffset(const ScriptSource& src, int32_t offset, int& file, int& line);
+// "%d.txt" when that file exists, else "0%d.txt".
+std::string scriptFileName(const GameFiles& files, int file);

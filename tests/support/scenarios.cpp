@@ -1,0 +1,132 @@
+// Scenario tests: every folder under tests/games/ is a small game played by the real binary.
+//   game/        the game folder (".txt" files are UTF-8 here and become Shift-JIS)
+//   input.txt    scripted input (optional)
+//   expect.txt   one check a line:  PATH = VALUE  (equal)  or  PATH ~ TEXT  (contains)
+//                PATH is "status", "stderr", or a dotted path into the dump ("num.5", "fatal.caption")
+//   args.txt     extra command-line options (optional), one a line
+#include <dirent.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "gtest/gtest.h"
+#include "platform/sjis.h"
+#include "shell/shell.h"
+#include "support/test_game.h"
+
+namespace {
+
+std::string readText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+void copyGame(const std::string& from, const std::string& to) {
+    DIR* d = opendir(from.c_str());
+    if (!d) return;
+    while (dirent* de = readdir(d)) {
+        std::string n = de->d_name;
+        if (n == "." || n == "..") continue;
+        std::string src = from + "/" + n;
+        if (de->d_type == DT_DIR) {
+            copyGame(src, to + "/" + n);
+            continue;
+        }
+        std::string bytes = readText(src);
+        bool text = n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0;
+        writeFile(to + "/" + n, text ? utf8ToSjis(bytes) : bytes);
+    }
+    closedir(d);
+}
+
+std::vector<std::string> scenarioNames() {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(VELMORA_SCENARIOS)) {
+        while (dirent* de = readdir(d))
+            if (de->d_type == DT_DIR && de->d_name[0] != '.') names.push_back(de->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The value at a dotted path of the dump, as text ("" when missing).
+std::string lookup(const nlohmann::json& dump, const std::string& path, bool& found) {
+    const nlohmann::json* cur = &dump;
+    std::stringstream ss(path);
+    std::string part;
+    while (std::getline(ss, part, '.')) {
+        if (cur->is_object() && cur->contains(part)) cur = &(*cur)[part];
+        else if (cur->is_array() && !part.empty() && std::isdigit(static_cast<unsigned char>(part[0])) &&
+                 std::stoul(part) < cur->size()) cur = &(*cur)[std::stoul(part)];
+        else {
+            found = false;
+            return "";
+        }
+    }
+    found = true;
+    return cur->is_string() ? cur->get<std::string>() : cur->dump();
+}
+
+class Scenario : public testing::TestWithParam<std::string> {};
+
+TEST_P(Scenario, PlaysAsExpected) {
+    std::string src = std::string(VELMORA_SCENARIOS) + "/" + GetParam();
+    std::string work = makeTempFolder();
+    std::string game = work + "/game";
+    copyGame(src + "/game", game);
+    std::string cmd = shellQuote(VELMORA_BINARY) + " --headless --dump " + shellQuote(work + "/dump.json");
+    if (exists(src + "/input.txt")) cmd += " --input " + shellQuote(src + "/input.txt");
+    if (exists(src + "/args.txt")) {
+        std::stringstream args(readText(src + "/args.txt"));
+        for (std::string a; std::getline(args, a);)
+            if (!a.empty()) cmd += " " + shellQuote(a);
+    }
+    cmd += " " + shellQuote(game) + " 2>" + shellQuote(work + "/stderr.txt");
+    int raw = std::system(cmd.c_str());
+    int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::string err = readText(work + "/stderr.txt");
+    nlohmann::json dump = nlohmann::json::parse(readText(work + "/dump.json"), nullptr, false);
+    ASSERT_FALSE(dump.is_discarded()) << "no dump; stderr: " << err;
+
+    std::stringstream expect(readText(src + "/expect.txt"));
+    for (std::string line; std::getline(expect, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        size_t op = line.find(" = ");
+        bool contains = false;
+        if (op == std::string::npos) {
+            op = line.find(" ~ ");
+            contains = true;
+        }
+        ASSERT_NE(op, std::string::npos) << "bad expect line: " << line;
+        std::string path = line.substr(0, op), want = line.substr(op + 3);
+        bool found = true;
+        std::string got = path == "status" ? std::to_string(status) : path == "stderr" ? err : lookup(dump, path, found);
+        EXPECT_TRUE(found) << path << " missing from the dump";
+        if (contains) EXPECT_NE(got.find(want), std::string::npos) << path << " = " << got << "\nwanted to contain: " << want;
+        else EXPECT_EQ(got, want) << "at " << path << "; stderr: " << err;
+    }
+    removeTree(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, Scenario, testing::ValuesIn(scenarioNames()),
+                         [](const testing::TestParamInfo<std::string>& i) {
+                             std::string n = i.param;
+                             for (char& c : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+}  // namespace

@@ -1,0 +1,30 @@
+// Plays a small game in-process on the headless backend: scripts written in UTF-8 here become
+// Shift-JIS game files in a fresh temporary folder.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/headless/headless.h"
+#include "shell/engine.h"
+
+struct TestGame {
+    std::string dir;
+    std::unique_ptr<HeadlessPlatform> platform;
+    std::unique_ptr<Engine> engine;
+
+    // files: name -> UTF-8 content (".txt" files are converted to Shift-JIS; others kept as bytes).
+    explicit TestGame(const std::map<std::string, std::string>& files);
+    ~TestGame();
+    // Runs to the end; returns the exit reason ("end", "fatal", "input-exhausted", ...).
+    std::string run(const std::string& input = "", long long maxMs = 3600000);
+
+    Engine& e() { return *engine; }
+    int num(int n) const { return engine->vars.num[static_cast<size_t>(n)]; }
+    std::string str(int n) const;  // UTF-8
+    std::string fatalCaption() const;
+    std::string fatalText() const;
+};
+
+std::string makeTempFolder();
+void writeFile(const std::string& path, const std::string& bytes);
