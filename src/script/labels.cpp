@@ -1,5 +1,7 @@
 #include "script/labels.h"
 
+#include <cstring>
+
 #include "platform/game_files.h"
 #include "platform/sjis.h"
 #include "script/dispatch.h"
@@ -32,7 +34,10 @@ void scanLabels(Engine& e) {
             t.index.emplace(name, static_cast<int>(t.entries.size()));
             t.entries.push_back({s.scriptPos, name});
         } else {
-            while (s.byte(s.scriptPos) != '\n' && s.byte(s.scriptPos) != '\0') ++s.scriptPos;
+            // Anything else skips the line; the buffer ends in a NUL, so an LF is always found or the end.
+            const char* from = s.at(s.scriptPos);
+            const void* lf = std::memchr(from, '\n', static_cast<size_t>(s.length - s.scriptPos));
+            s.scriptPos = lf ? static_cast<int32_t>(static_cast<const char*>(lf) - s.text.data()) : s.length;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "script/source.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,17 +10,38 @@ namespace {
 
 // Text-mode read: CR LF becomes LF and a 0x1A byte ends the file.
 void appendTextFile(std::vector<char>& out, const std::vector<char>& data) {
-    for (size_t i = 0; i < data.size(); ++i) {
-        char c = data[i];
-        if (c == 0x1A) break;
-        if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n') continue;
-        out.push_back(c);
+    const char* p = data.data();
+    const char* end = p + data.size();
+    if (const void* eof = std::memchr(p, 0x1A, data.size())) end = static_cast<const char*>(eof);
+    while (p < end) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        const char* stop = cr ? cr : end;
+        out.insert(out.end(), p, stop);
+        if (!cr) break;
+        if (cr + 1 < end && cr[1] == '\n') {
+            p = cr + 1;  // drop the CR; the LF is copied with the next run
+        } else {
+            out.push_back('\r');
+            p = cr + 1;
+        }
     }
 }
 
 void loadTextFiles(ScriptSource& src, const GameFiles& files) {
     src.fromTextFiles = true;
     src.text.clear();
+    size_t total = 0;
+    for (int i = 0; i < 100; ++i) {
+        std::string path = files.resolve(std::to_string(i) + ".txt");
+        if (path.empty() && i < 10) path = files.resolve("0" + std::to_string(i) + ".txt");
+        if (FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
+            std::fseek(f, 0, SEEK_END);
+            long n = std::ftell(f);
+            total += n > 0 ? static_cast<size_t>(n) : 0;
+            std::fclose(f);
+        }
+    }
+    src.text.reserve(total + 110);
     for (int i = 0; i < 100; ++i) {
         std::string name = std::to_string(i) + ".txt";
         std::string path = files.resolve(name);
