@@ -1,0 +1,105 @@
+// The binary as players and tools call it: options, exit statuses, the single-instance guard.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/sjis.h"
+#include "shell/shell.h"
+#include "support/test_game.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome velmora(const std::string& args) {
+    std::string dir = makeTempFolder();
+    std::string cmd = std::string(VELMORA_BINARY) + " " + args + " >" + dir + "/out 2>" + dir + "/err";
+    int raw = std::system(cmd.c_str());
+    auto slurp = [](const std::string& p) {
+        std::stringstream ss;
+        ss << std::ifstream(p).rdbuf();
+        return ss.str();
+    };
+    Outcome r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir + "/out"), slurp(dir + "/err")};
+    removeTree(dir);
+    return r;
+}
+
+TEST(CommandLine, DemoPlaysHeadlessAndDumpsEveryKey) {
+    std::string dir = makeTempFolder();
+    Outcome r = velmora("--headless --dump " + dir + "/d.json");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::ifstream f(dir + "/d.json");
+    nlohmann::json d = nlohmann::json::parse(f, nullptr, false);
+    for (const char* key : {"exit", "time_ms", "position", "label", "num", "str", "text", "backlog", "window", "bg",
+                            "standing", "sprites", "sound", "messages"})
+        EXPECT_TRUE(d.contains(key)) << key;
+    EXPECT_FALSE(d.contains("fatal"));
+    removeTree(dir);
+}
+
+TEST(CommandLine, UsageErrorsAndQueries) {
+    struct Case {
+        std::string args;
+        int status;
+        const char* inOut;
+        const char* inErr;
+    };
+    const Case cases[] = {
+        {"--headless /no/such/folder", 2, "", "no game folder"},
+        {"--bogus", 2, "", "unknown option --bogus"},
+        {"--input x.txt", 2, "", "--headless only"},
+        {"--headless --max-ms nope", 2, "", "--max-ms"},
+        {"--help", 0, "--headless", ""},
+        {"--version", 0, "velmora ", ""},
+        {"--list-commands", 0, "goto\n", ""},
+    };
+    for (const Case& c : cases) {
+        Outcome r = velmora(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+        EXPECT_NE(r.out.find(c.inOut), std::string::npos) << c.args << ": " << r.out;
+        EXPECT_NE(r.err.find(c.inErr), std::string::npos) << c.args << ": " << r.err;
+    }
+}
+
+TEST(CommandLine, ListsOnlyTheCommandsThatWork) {
+    Outcome r = velmora("--list-commands");
+    EXPECT_EQ(r.out.find("\nbgm\n"), std::string::npos) << "music is not built yet";
+}
+
+TEST(CommandLine, TimeLimitEndsWithStatusThree) {
+    std::string dir = makeTempFolder();
+    // Virtual time passes while the engine waits: the input holds its click back past the limit.
+    writeFile(dir + "/0.txt", utf8ToSjis("*define\ngame\n*start\n*loop\nあ@\ngoto *loop\n"));
+    writeFile(dir + "/in.txt", "wait 100000\nclick\n");
+    Outcome r = velmora("--headless --max-ms 1000 --input " + dir + "/in.txt " + dir);
+    EXPECT_EQ(r.status, 3) << r.err;
+    removeTree(dir);
+}
+
+TEST(CommandLine, SecondCopyOfTheSameGameRefusesToStart) {
+    std::string game = makeTempFolder();
+    writeFile(game + "/0.txt", "*define\ngame\n*start\nend\n");
+    int fd = acquireInstanceLock(game);
+    ASSERT_GE(fd, 0);
+    Outcome second = velmora("--headless " + game);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_NE(second.err.find("[起動エラー] 同時に二つ実行しないでください"), std::string::npos) << second.err;
+
+    std::string other = makeTempFolder();
+    writeFile(other + "/0.txt", "*define\ngame\n*start\nend\n");
+    EXPECT_EQ(velmora("--headless --save-dir " + other + "/save " + other).status, 0) << "another game runs beside it";
+    close(fd);
+    EXPECT_EQ(velmora("--headless " + game).err, "") << "the lock is gone with its holder";
+    removeTree(game);
+    removeTree(other);
+}
+
+}  // namespace
