@@ -1,0 +1,218 @@
+#include "text/glyphs.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/sjis.h"
+
+namespace {
+
+struct Face {
+    FT_Face ft = nullptr;
+    hb_font_t* hb = nullptr;
+};
+
+uint64_t keyOf(const GlyphRequest& r, int faceId) {
+    return (uint64_t(r.first) << 56) | (uint64_t(r.second) << 48) | (uint64_t(r.width & 0xFFF) << 36) |
+           (uint64_t(r.height & 0xFFF) << 24) | (uint64_t(r.bold) << 23) | (uint64_t(r.vertical) << 22) |
+           uint64_t(faceId & 0x3FFFFF);
+}
+
+// The face names games ask for, as the fonts this system has.
+std::string familyFor(const std::string& nameUtf8) {
+    if (nameUtf8.empty() || nameUtf8 == "ＭＳ ゴシック" || nameUtf8 == "MS Gothic" || nameUtf8 == "ＭＳ Ｐゴシック")
+        return "IPAGothic";
+    if (nameUtf8 == "ＭＳ 明朝" || nameUtf8 == "MS Mincho" || nameUtf8 == "ＭＳ Ｐ明朝") return "IPAMincho";
+    return nameUtf8;
+}
+
+// Unicode code points of one cell's bytes (one double-byte character or up to two single-byte ones).
+std::u32string decodeCell(uint8_t a, uint8_t b) {
+    std::string bytes;
+    if (isSjisLead(a)) bytes = {char(a), char(b)};
+    else {
+        bytes = {char(a)};
+        if (b) bytes += char(b);
+    }
+    std::string utf8 = sjisToUtf8(bytes);
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+        for (int k = 1; k < n && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+        out += cp;
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+struct GlyphCache::Impl {
+    FT_Library lib = nullptr;
+    std::unordered_map<std::string, int> faceIds;  // Shift-JIS name -> index into faces
+    std::vector<Face> faces;
+    std::vector<std::string> files;
+    std::unordered_map<uint64_t, GlyphCell> cells;
+    std::vector<uint8_t> work;
+
+    int faceId(const std::string& nameSjis) {
+        auto it = faceIds.find(nameSjis);
+        if (it != faceIds.end()) return it->second;
+        std::string file = resolve(nameSjis);
+        Face f;
+        if (!file.empty() && FT_New_Face(lib, file.c_str(), 0, &f.ft) == 0) f.hb = hb_ft_font_create_referenced(f.ft);
+        int id = static_cast<int>(faces.size());
+        faces.push_back(f);
+        files.push_back(file);
+        faceIds.emplace(nameSjis, id);
+        return id;
+    }
+
+    static std::string resolve(const std::string& nameSjis) {
+        std::string family = familyFor(sjisToUtf8(nameSjis));
+        FcPattern* pat = FcPatternCreate();
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res;
+        FcPattern* match = FcFontMatch(nullptr, pat, &res);
+        std::string file;
+        FcChar8* path = nullptr;
+        FcLangSet* langs = nullptr;
+        // Only a face that covers Japanese will do; fall back to the default Japanese face.
+        if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
+            FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
+            FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual)
+            file = reinterpret_cast<const char*>(path);
+        if (match) FcPatternDestroy(match);
+        FcPatternDestroy(pat);
+        if (file.empty() && family != "IPAGothic") return resolve("");
+        return file;
+    }
+
+    // The glyph index of a character, in its vertical form when writing vertically.
+    static unsigned glyphIndex(Face& f, char32_t cp, bool vertical) {
+        if (!vertical || !f.hb) return FT_Get_Char_Index(f.ft, cp);
+        hb_buffer_t* buf = hb_buffer_create();
+        hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(&cp), 1, 0, 1);
+        hb_buffer_set_direction(buf, HB_DIRECTION_TTB);
+        hb_buffer_set_script(buf, HB_SCRIPT_HIRAGANA);
+        hb_buffer_set_language(buf, hb_language_from_string("ja", -1));
+        hb_feature_t vert{HB_TAG('v', 'e', 'r', 't'), 1, 0, unsigned(-1)};
+        hb_shape(f.hb, buf, &vert, 1);
+        unsigned len = 0;
+        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &len);
+        unsigned g = len ? info[0].codepoint : FT_Get_Char_Index(f.ft, cp);
+        hb_buffer_destroy(buf);
+        return g;
+    }
+
+    // Draws one character white on black into the 3x work image at pen x (work pixels).
+    void drawChar(Face& f, char32_t cp, int pen, int shift, int W, int H, bool bold, bool turn) {
+        unsigned gi = glyphIndex(f, cp, !turn && turnVertical);
+        if (FT_Load_Glyph(f.ft, gi, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return;
+        FT_GlyphSlot slot = f.ft->glyph;
+        if (bold && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_Outline_EmboldenXY(&slot->outline, 64, 0);
+        if (turn && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            // Half-width characters in vertical writing lie on their side, turned clockwise.
+            FT_Matrix m{0, 0x10000, -0x10000, 0};
+            FT_Outline_Transform(&slot->outline, &m);
+            FT_Outline_Translate(&slot->outline, -f.ft->size->metrics.descender, 0);
+        }
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
+        const FT_Bitmap& bm = slot->bitmap;
+        int ascent = static_cast<int>(f.ft->size->metrics.ascender >> 6);
+        // Upright characters advance along the row; turned ones stack down the cell.
+        int top = (turn ? pen : ascent) - slot->bitmap_top;
+        int left = (turn ? 0 : pen) + shift + slot->bitmap_left;
+        for (unsigned y = 0; y < bm.rows; ++y) {
+            int wy = top + static_cast<int>(y);
+            if (wy < 0 || wy >= H) continue;
+            const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+            for (unsigned x = 0; x < bm.width; ++x) {
+                int wx = left + static_cast<int>(x);
+                if (wx < 0 || wx >= W) continue;
+                if (src[x >> 3] & (0x80 >> (x & 7))) work[static_cast<size_t>(wy) * W + wx] = 255;
+            }
+        }
+    }
+
+    bool turnVertical = false;
+
+    GlyphCell render(const GlyphRequest& r, Face& f) {
+        GlyphCell c;
+        c.width = r.width > 0 ? r.width : 0;
+        c.height = r.height > 0 ? r.height : 0;
+        c.coverage.assign(static_cast<size_t>(c.width) * c.height, 0);
+        if (!f.ft || c.width == 0 || c.height == 0) return c;
+        int W = 3 * c.width, H = 3 * c.height;
+        work.assign(static_cast<size_t>(W) * H, 0);
+        FT_Set_Pixel_Sizes(f.ft, static_cast<FT_UInt>(W), static_cast<FT_UInt>(H));
+        std::u32string cps = decodeCell(r.first, r.second);
+        bool halfWidth = !isSjisLead(r.first);
+        turnVertical = r.vertical;
+        for (int pass = 0; pass < (r.bold ? 2 : 1); ++pass) {
+            bool turn = r.vertical && halfWidth;
+            int pen = 0;
+            for (char32_t cp : cps) {
+                // Bold: a second pass one work pixel to the right.
+                drawChar(f, cp, pen, pass, W, H, r.bold, turn);
+                pen += turn ? H / 2 : W / (halfWidth ? 2 : 1);
+            }
+        }
+        reduceThreeByThree(work.data(), c.width, c.height, c.coverage.data());
+        return c;
+    }
+};
+
+void reduceThreeByThree(const uint8_t* work, int width, int height, uint8_t* out) {
+    const int stride = 3 * width;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* r0 = work + static_cast<size_t>(3 * y) * stride;
+        const uint8_t* r1 = r0 + stride;
+        const uint8_t* r2 = r1 + stride;
+        for (int x = 0; x < width; ++x) {
+            int i = 3 * x;
+            int sum = r0[i] + 2 * r0[i + 1] + r0[i + 2] + 2 * r1[i] + 4 * r1[i + 1] + 2 * r1[i + 2] + r2[i] +
+                      2 * r2[i + 1] + r2[i + 2];
+            out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(sum >> 4);
+        }
+    }
+}
+
+GlyphCache::GlyphCache() : impl_(std::make_unique<Impl>()) {
+    FcInit();
+    FT_Init_FreeType(&impl_->lib);
+}
+
+GlyphCache::~GlyphCache() {
+    for (Face& f : impl_->faces) {
+        if (f.hb) hb_font_destroy(f.hb);
+        else if (f.ft) FT_Done_Face(f.ft);
+    }
+    if (impl_->lib) FT_Done_FreeType(impl_->lib);
+}
+
+const GlyphCell& GlyphCache::cell(const GlyphRequest& r) {
+    int id = impl_->faceId(r.face);
+    uint64_t key = keyOf(r, id);
+    auto it = impl_->cells.find(key);
+    if (it != impl_->cells.end()) return it->second;
+    return impl_->cells.emplace(key, impl_->render(r, impl_->faces[static_cast<size_t>(id)])).first->second;
+}
+
+std::string GlyphCache::fontFileFor(const std::string& faceSjis) {
+    return impl_->files[static_cast<size_t>(impl_->faceId(faceSjis))];
+}
+
+size_t GlyphCache::cachedCells() const { return impl_->cells.size(); }

@@ -1,0 +1,42 @@
+// Character cells as the message window draws them: two Shift-JIS bytes rendered at three times
+// the cell size and reduced by a 1-2-1 filter into 8-bit coverage. Faces come from FreeType,
+// found through fontconfig; filtered cells are cached, so a page costs no FreeType work twice.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct GlyphCell {
+    int width = 0, height = 0;      // the cell size asked for
+    std::vector<uint8_t> coverage;  // width * height, rows top-down, 0-255
+};
+
+struct GlyphRequest {
+    uint8_t first = 0, second = 0;  // a double-byte character, or two single-byte ones
+    int width = 0, height = 0;      // cell size in pixels (a full-width character)
+    bool bold = false;
+    bool vertical = false;          // vertical writing: vertical forms, half-width turned
+    std::string face;               // face name as scripts give it (Shift-JIS); empty: the default
+};
+
+class GlyphCache {
+public:
+    GlyphCache();
+    ~GlyphCache();
+    GlyphCache(const GlyphCache&) = delete;
+    GlyphCache& operator=(const GlyphCache&) = delete;
+
+    // Never fails: a character no face has comes back empty (zero coverage).
+    const GlyphCell& cell(const GlyphRequest& r);
+    // The font file a face name resolves to ("" when no Japanese face is installed at all).
+    std::string fontFileFor(const std::string& faceSjis);
+    size_t cachedCells() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The 1-2-1 reduction of a 3x-sized 0/255 image (stride = 3 * width) into width * height coverage.
+void reduceThreeByThree(const uint8_t* work, int width, int height, uint8_t* out);
