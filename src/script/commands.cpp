@@ -2,6 +2,8 @@
 #include "script/dispatch.h"
 #include "script/executor.h"
 #include "script/labels.h"
+#include "script/values.h"
+#include "script/variables.h"
 
 void registerControlCommands(CommandTable& t);
 
@@ -9,4 +11,9 @@ void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
     registerExecutorCommands(t);
     registerControlCommands(t);
+    registerVariableCommands(t);
+    registerValueCommands(t);
+    registerStringCommands(t);
+    registerFileCommands(t);
+    registerSystemCommands(t);
 }

@@ -12,11 +12,13 @@
 #include "platform/game_files.h"
 #include "platform/platform.h"
 #include "script/call_stack.h"
+#include "script/decode_cache.h"
 #include "script/dispatch.h"
 #include "script/executor.h"
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/source.h"
+#include "script/values.h"
 #include "script/variables.h"
 #include "text/page.h"
 
@@ -65,7 +67,9 @@ struct Engine {
     ExecState exec;
     CommandTable commands;
     ResultRegister result;
-    std::unordered_set<std::string> fileLog;  // lower-case names of files loaded so far
+    Values values;
+    DecodeCache decoded;
+    std::unordered_set<std::string> fileLog;  // names of files loaded so far, as fileLogKey gives them
 
     TextPage text;
     Screen screen;

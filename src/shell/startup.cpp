@@ -26,6 +26,7 @@ void loadGame(Engine& e) {
     e.stack.depth = 0;
     e.labels.log.clear();
     loadScript(e.src, e.files);
+    clearDecodeCache(e);
     FirstLineOptions o = readFirstLineOptions(e.src, e.screen.screenWidth);
     if (o.screenWidth) {
         e.screen.screenWidth = o.screenWidth;
@@ -65,6 +66,7 @@ void runGame(Engine& e) {
 }
 
 void shutdownEngine(Engine& e) {
+    closeCsvChannel(e);
     if (!e.tempDir.empty()) removeTree(e.tempDir);
     e.tempDir.clear();
 }
