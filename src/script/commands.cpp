@@ -4,9 +4,11 @@
 #include "script/labels.h"
 
 void registerControlCommands(CommandTable& t);
+void registerArchiveCommands(CommandTable& t);
 
 void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
     registerExecutorCommands(t);
     registerControlCommands(t);
+    registerArchiveCommands(t);
 }

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "archive/archive.h"
 #include "graphics/surface.h"
 #include "input/input_state.h"
 #include "input/traps.h"
@@ -65,6 +66,7 @@ struct Engine {
     ExecState exec;
     CommandTable commands;
     ResultRegister result;
+    Archives archives;
     std::unordered_set<std::string> fileLog;  // lower-case names of files loaded so far
 
     TextPage text;
