@@ -18,13 +18,23 @@ size_t lzssOutputBound(size_t inLen) { return inLen / 13 * 8 * maxCopy + 8 * max
 // the output at a fixed distance d = (write position - p) mod 256 (256 when zero). Only distances
 // reaching before the first output byte read the ring's initial contents.
 size_t decodeLzss(const uint8_t* in, size_t inLen, uint8_t* out, size_t outLen) {
-    uint64_t bits = 0;  // unread bits, left-aligned
+    uint64_t bits = 0;  // unread bits, left-aligned; below them may lie the next input bits already
     unsigned count = 0;
     size_t ip = 0, op = 0;
     while (op < outLen) {
-        while (count <= 56 && ip < inLen) {
-            bits |= static_cast<uint64_t>(in[ip++]) << (56 - count);
-            count += 8;
+        if (count < 17) {
+            if (inLen - ip >= 8) {  // eight bytes at once; only whole bytes are counted as read
+                uint64_t w;
+                std::memcpy(&w, in + ip, 8);
+                bits |= __builtin_bswap64(w) >> count;
+                ip += (63 - count) >> 3;
+                count |= 56;
+            } else {
+                while (count <= 56 && ip < inLen) {
+                    bits |= static_cast<uint64_t>(in[ip++]) << (56 - count);
+                    count += 8;
+                }
+            }
         }
         if (count < 9) break;
         if (bits >> 63) {  // literal
@@ -40,14 +50,18 @@ size_t decodeLzss(const uint8_t* in, size_t inLen, uint8_t* out, size_t outLen) 
         count -= 13;
         size_t d = (ringStart + op - p) & 0xFF;
         if (d == 0) d = 256;
+        if (op >= d && d >= 16 && outLen - op >= maxCopy) {
+            // Far enough back for one fixed-size copy; bytes beyond n are rewritten before use.
+            const uint8_t* src = out + op - d;
+            std::memcpy(out + op, src, 16);
+            out[op + 16] = src[16];
+            op += n;
+            continue;
+        }
         if (n > outLen - op) n = outLen - op;
         if (op >= d) {
-            const uint8_t* src = out + op - d;
-            if (d >= n) {
-                std::memcpy(out + op, src, n);
-            } else {
-                for (size_t k = 0; k < n; ++k) out[op + k] = src[k];  // overlapping: repeats what it writes
-            }
+            uint8_t* dst = out + op;
+            for (size_t k = 0; k < n; ++k) dst[k] = dst[k - d];  // overlapping: repeats what it writes
         } else {
             for (size_t k = 0; k < n; ++k) {
                 size_t from = op + k;
