@@ -60,8 +60,8 @@ size_t decodeLzss(const uint8_t* in, size_t inLen, uint8_t* out, size_t outLen) 
         }
         if (n > outLen - op) n = outLen - op;
         if (op >= d) {
-            uint8_t* dst = out + op;
-            for (size_t k = 0; k < n; ++k) dst[k] = dst[k - d];  // overlapping: repeats what it writes
+            const uint8_t* src = out + op - d;
+            for (size_t k = 0; k < n; ++k) out[op + k] = src[k];  // overlapping: repeats what it writes
         } else {
             for (size_t k = 0; k < n; ++k) {
                 size_t from = op + k;
