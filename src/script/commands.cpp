@@ -6,6 +6,7 @@
 #include "script/variables.h"
 
 void registerControlCommands(CommandTable& t);
+void registerArchiveCommands(CommandTable& t);
 
 void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
@@ -16,4 +17,5 @@ void registerAllCommands(CommandTable& t) {
     registerStringCommands(t);
     registerFileCommands(t);
     registerSystemCommands(t);
+    registerArchiveCommands(t);
 }

@@ -206,6 +206,7 @@ void executeScript(Engine& e, bool defineMode) {
 }
 
 void resetGame(Engine& e) {
+    buildArchiveIndex(e);  // the first game start with archive use on reads the archive tables
     e.exec.preTextDone = false;
     e.text.page.clear();
     e.text.column = e.text.line = e.text.halfColumn = 0;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "archive/archive.h"
 #include "graphics/surface.h"
 #include "input/input_state.h"
 #include "input/traps.h"
@@ -69,6 +70,7 @@ struct Engine {
     ResultRegister result;
     Values values;
     DecodeCache decoded;
+    Archives archives;
     std::unordered_set<std::string> fileLog;  // names of files loaded so far, as fileLogKey gives them
 
     TextPage text;

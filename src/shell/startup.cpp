@@ -12,6 +12,7 @@
 
 void initEngine(Engine& e) {
     registerAllCommands(e.commands);
+    setArchiveExportEngine(&e);
     e.closingCaption = sj("終了確認");
     e.closingQuestion = sj("終了しますか？");
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
@@ -25,6 +26,7 @@ void loadGame(Engine& e) {
     e.exec = ExecState{};
     e.stack.depth = 0;
     e.labels.log.clear();
+    e.archives.plugins.clear();
     loadScript(e.src, e.files);
     clearDecodeCache(e);
     FirstLineOptions o = readFirstLineOptions(e.src, e.screen.screenWidth);
@@ -67,6 +69,7 @@ void runGame(Engine& e) {
 
 void shutdownEngine(Engine& e) {
     closeCsvChannel(e);
+    setArchiveExportEngine(nullptr);
     if (!e.tempDir.empty()) removeTree(e.tempDir);
     e.tempDir.clear();
 }
