@@ -4,9 +4,17 @@
 #include "script/labels.h"
 
 void registerControlCommands(CommandTable& t);
+void registerImageCommands(CommandTable& t);
+void registerSceneCommands(CommandTable& t);
+void registerSpriteCommands(CommandTable& t);
+void registerEffectCommands(CommandTable& t);
 
 void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
     registerExecutorCommands(t);
     registerControlCommands(t);
+    registerImageCommands(t);
+    registerSceneCommands(t);
+    registerSpriteCommands(t);
+    registerEffectCommands(t);
 }

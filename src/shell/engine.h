@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "input/input_state.h"
 #include "input/traps.h"
@@ -33,9 +34,6 @@ struct Screen {
     int screenWidth = 640;
     int screenHeight = 480;
     Surface displaySurface;
-    Rect dirty;
-    std::string bg = "black";
-    std::string standing[3];  // l, c, r image tags
 };
 
 struct MessageRecord {
@@ -69,6 +67,7 @@ struct Engine {
 
     TextPage text;
     Screen screen;
+    Graphics gfx;
     InputState input;
     Traps traps;
     bool skipMode = false;
