@@ -141,26 +141,30 @@ std::string readAttributes(Engine& e, ImageSurface& s, const std::string& tag, s
 
 void makePlaceholder(ImageSurface& s) { s.dib.create(2, 2, 24); }
 
-// Finds and decodes the named file. Missing files end in an error unless a setting silences it.
-void loadFile(Engine& e, ImageSurface& s, const std::string& name) {
+// Finds and decodes the named file. Missing files end in an error unless a setting silences it;
+// false when loading gave up silently (nothing more is done with the tag then).
+bool loadFile(Engine& e, ImageSurface& s, const std::string& name) {
     Graphics& g = e.gfx;
     e.fileLog.insert(lowerAscii(name));
     std::optional<std::vector<char>> bytes = readResource(e, name);
     if (!bytes) {
-        if (g.placeholderOnMissing) makePlaceholder(s);
-        else if (!g.jpegFallback && !g.quietLoad)
+        if (g.placeholderOnMissing) {
+            makePlaceholder(s);
+            return true;
+        }
+        if (!g.jpegFallback && !g.quietLoad)
             fatalSjis(e, sj("ロードエラー"), sj("ファイル") + name + sj("を開けません。"));
-        return;
+        return false;
     }
     std::string why;
-    if (decodePicture(e, s, name, *bytes, why)) return;
+    if (decodePicture(e, s, name, *bytes, why)) return true;
     s.dib.release();
     if (why == "unknown picture format") {
         // Other formats are decoded by the image plug-ins registered with `spi`, which need the
         // plug-in loader; without one the file cannot be opened.
         if (!g.jpegFallback && !g.quietLoad)
             fatalSjis(e, sj("ロードエラー"), sj("ファイル") + name + sj("を開けません。"));
-        return;
+        return true;
     }
     std::string ext = lowerAscii(name.substr(std::min(name.size(), name.rfind('.') + 1)));
     if (ext == "jpg" || ext == "jpeg") fatalScriptError(e, "エラー", "JPEGがロード出来ません。OLEが使えません");
@@ -252,7 +256,7 @@ void loadImageTag(Engine& e, ImageSurface& s, const std::string& fullTag) {
     if (i < tag.size() && tag[i] == '<') readFilters(e, tag, i, filters);
     std::string mask;
     if (i < tag.size() && tag[i] == ':') mask = readAttributes(e, s, tag, i);
-    loadFile(e, s, tag.substr(i));
+    if (!loadFile(e, s, tag.substr(i))) return;
     if (!mask.empty()) applyMask(e, s, mask);
     if (!s.loaded()) {
         if (!e.gfx.jpegFallback) fatalScriptError(e, "エラー", "ロード失敗!");
