@@ -123,7 +123,7 @@ TEST(Scene, AnimationTickBouncesBackAndForth) {
         cells.push_back(g.e().gfx.sprites[0].pic.currentCell);
     }
     EXPECT_EQ(cells, (std::vector<int>{1, 2, 1, 0, 1, 2}));
-    EXPECT_EQ(shown(g, 0, 0), 2u * 40 * 0x010101) << "the tick shows the new cell at once";
+    EXPECT_EQ(shown(g, 0, 0), 160u * 0x010101) << "the tick shows cell 2 (columns 4-5) at once";
 
     g.platform->sleepMs(100);
     animationTick(g.e());
