@@ -43,6 +43,7 @@ bool pumpOnce(Engine& e) {
 
 void waitStep(Engine& e, uint32_t ms) {
     if (!pumpOnce(e)) e.platform.sleepMs(ms);
+    animationTick(e);
 }
 
 void clickWait(Engine& e, bool pageWait) {

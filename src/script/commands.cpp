@@ -7,6 +7,10 @@
 
 void registerControlCommands(CommandTable& t);
 void registerArchiveCommands(CommandTable& t);
+void registerImageCommands(CommandTable& t);
+void registerSceneCommands(CommandTable& t);
+void registerSpriteCommands(CommandTable& t);
+void registerEffectCommands(CommandTable& t);
 
 void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
@@ -18,4 +22,8 @@ void registerAllCommands(CommandTable& t) {
     registerFileCommands(t);
     registerSystemCommands(t);
     registerArchiveCommands(t);
+    registerImageCommands(t);
+    registerSceneCommands(t);
+    registerSpriteCommands(t);
+    registerEffectCommands(t);
 }

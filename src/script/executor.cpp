@@ -212,9 +212,7 @@ void resetGame(Engine& e) {
     e.text.column = e.text.line = e.text.halfColumn = 0;
     e.text.pageStart = true;
     e.screen.displaySurface.fill(0, 0, 0);
-    e.screen.dirty = {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1};
-    e.screen.bg = "black";
-    for (std::string& s : e.screen.standing) s.clear();
+    resetScene(e);
     e.traps = Traps{};
     clearLocalVariables(e.vars);
     jumpToLabel(e, "start");

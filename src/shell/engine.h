@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "input/input_state.h"
 #include "input/traps.h"
@@ -36,9 +37,6 @@ struct Screen {
     int screenWidth = 640;
     int screenHeight = 480;
     Surface displaySurface;
-    Rect dirty;
-    std::string bg = "black";
-    std::string standing[3];  // l, c, r image tags
 };
 
 struct MessageRecord {
@@ -75,6 +73,7 @@ struct Engine {
 
     TextPage text;
     Screen screen;
+    Graphics gfx;
     InputState input;
     Traps traps;
     bool skipMode = false;

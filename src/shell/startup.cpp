@@ -37,6 +37,7 @@ void loadGame(Engine& e) {
     if (o.globalBorder >= 0) e.vars.globalBorder = o.globalBorder;
     e.platform.setScreenSize(e.screen.screenWidth, e.screen.screenHeight);
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
+    ensureScreenSurfaces(e);
     clearAllVariables(e.vars);
     scanLabels(e);
 }
