@@ -1,5 +1,6 @@
 #include "script/executor.h"
 
+#include "input/input_state.h"
 #include "input/traps.h"
 #include "platform/sjis.h"
 #include "script/reader.h"
@@ -215,6 +216,7 @@ void resetGame(Engine& e) {
     e.screen.bg = "black";
     for (std::string& s : e.screen.standing) s.clear();
     e.traps = Traps{};
+    loadDefaultCursors(e);
     clearLocalVariables(e.vars);
     jumpToLabel(e, "start");
     e.stack.depth = 0;

@@ -18,6 +18,7 @@
 #include "script/reader.h"
 #include "script/source.h"
 #include "script/variables.h"
+#include "shell/window_state.h"
 #include "text/page.h"
 
 struct Options {
@@ -70,6 +71,7 @@ struct Engine {
     TextPage text;
     Screen screen;
     InputState input;
+    WindowState window;
     Traps traps;
     bool skipMode = false;
     bool autoMode = false;
@@ -77,7 +79,6 @@ struct Engine {
     bool closing = false;
     std::optional<ScriptError> fatal;
     std::string exitReason;  // "end", "quit" or "fatal" once the game is over
-    std::string closingCaption, closingQuestion;  // "終了確認", "終了しますか？" in Shift-JIS
     std::vector<MessageRecord> messages;  // every message box shown, for the state dump
 };
 

@@ -105,6 +105,10 @@ bool HeadlessPlatform::loadInput(const std::string& text, std::string& error) {
     return true;
 }
 
+void HeadlessPlatform::dropPendingClicks() {
+    std::erase_if(pending_, [](const Event& ev) { return ev.type == EventType::MouseUp || ev.type == EventType::Char; });
+}
+
 bool HeadlessPlatform::keyHeld(int key) const { return key > 0 && key < 512 && keys_[key]; }
 
 void HeadlessPlatform::sleepMs(uint32_t ms) {
