@@ -121,8 +121,6 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
     in.leftClicked = in.rightClicked = false;
     bool autoClick = in.autoClickMs != 0;
     if (!autoClick && (skipKeyHeld(e) || e.skipMode)) return;
-    if (!autoClick && !e.autoMode) e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
-
     ClickCursor* c = cursor == 0 || cursor == 1 ? &in.cursors[cursor] : nullptr;
     CursorBackground bg;
     uint32_t start = e.platform.nowMs();
@@ -135,6 +133,7 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
         c->lastTick = start;
         showCursorCell(e, *c, bg);
     }
+    if (!autoClick && !e.autoMode) e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
     while (!waitInterrupted(e)) {
         uint32_t now = e.platform.nowMs();
         if (e.autoMode && autoModeDue(e, start, now)) break;

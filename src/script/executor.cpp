@@ -143,6 +143,7 @@ void executeScript(Engine& e, bool defineMode) {
     }
     skipBlanks(e);
     while (!x.restartRequested) {
+        if (x.quitRequested) return;  // the player closed the window during a wait
         if (x.resetRequested) {
             resetGame(e);
             x.resetRequested = false;

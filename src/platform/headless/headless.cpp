@@ -203,7 +203,8 @@ bool HeadlessPlatform::pollEvent(Event& ev) {
         Event tmp;
         if (!takeEvent(taken, tmp)) return false;
         lines_.pop_front();
-        if (taken.atMs < 0) awaiting_ = false;
+        // A menu choice or a pointer move does not end a wait by itself: the wait still wants the player.
+        if (taken.atMs < 0 && taken.verb != "menu" && taken.verb != "move") awaiting_ = false;
     }
     ev = pending_.front();
     pending_.pop_front();
