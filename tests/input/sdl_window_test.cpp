@@ -91,7 +91,7 @@ TEST_F(SdlWindow, MenuBarOpensAndItsCommandTakesEffect) {
     int w, h;
     platform->windowSize(w, h);
     EXPECT_EQ(w, 640);
-    EXPECT_EQ(h, 480 + platform->menuBarHeight());  // the bar sits above the picture
+    EXPECT_EQ(h, 480 + platform->menuBarHeight(640));  // the bar sits above the picture
 
     ASSERT_TRUE(clickItem(-1));  // "画面"
     EXPECT_TRUE(platform->menuOpen());
@@ -105,18 +105,18 @@ TEST_F(SdlWindow, MenuBarOpensAndItsCommandTakesEffect) {
     EXPECT_FALSE(platform->isFullscreen());
     platform->windowSize(w, h);
     EXPECT_EQ(w, 640);
-    EXPECT_EQ(h, 480 + platform->menuBarHeight());
+    EXPECT_EQ(h, 480 + platform->menuBarHeight(640));
 }
 
 TEST_F(SdlWindow, ClickOnTheBarIsNotAGameClick) {
-    clickAt(300, platform->menuBarHeight() / 2);
+    clickAt(300, platform->menuBarHeight(640) / 2);
     EXPECT_FALSE(e().input.leftClicked);
-    clickAt(300, platform->menuBarHeight() + 100);
+    clickAt(300, platform->menuBarHeight(640) + 100);
     EXPECT_TRUE(e().input.leftClicked);
 }
 
 TEST_F(SdlWindow, ClicksInAResizedWindowLandOnScreenPixels) {
-    int bar = platform->menuBarHeight();
+    int bar = platform->menuBarHeight(1280);
     SDL_SetWindowSize(platform->sdlWindow(), 1280, 960 + bar);  // twice the picture
     settle(300);
     int w, h;

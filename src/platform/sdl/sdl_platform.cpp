@@ -49,9 +49,19 @@ void loadGuiFont() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     std::string file = fontFileFor("IPAGothic:lang=ja");
-    if (!file.empty() && io.Fonts->AddFontFromFileTTF(file.c_str(), 16.0f, nullptr, io.Fonts->GetGlyphRangesJapanese()))
-        return;
-    io.Fonts->AddFontDefault();
+    if (file.empty() || !io.Fonts->AddFontFromFileTTF(file.c_str(), 14.0f, nullptr, io.Fonts->GetGlyphRangesJapanese()))
+        io.Fonts->AddFontDefault();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // builds the glyphs, so that texts can be measured
+}
+
+// The visible part of a GUI label ("caption##id").
+float labelWidth(const std::string& label) {
+    ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    size_t hash = label.find("##");
+    std::string visible = label.substr(0, hash);
+    return font->CalcTextSizeA(font->FontSize, 1e9f, 0.0f, visible.c_str()).x;
 }
 
 }  // namespace
@@ -92,7 +102,7 @@ bool SdlPlatform::open(std::string& why) {
     ImGui_ImplSDLRenderer_Init(renderer_);
     imgui_ = true;
     const ImGuiStyle& style = ImGui::GetStyle();
-    menuHeight_ = static_cast<int>(ImGui::GetIO().Fonts->Fonts[0]->FontSize + 2 * style.FramePadding.y + 0.5f);
+    rowHeight_ = static_cast<int>(ImGui::GetIO().Fonts->Fonts[0]->FontSize + 2 * style.FramePadding.y + 0.5f);
     for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i)
         if (SDL_IsGameController(i)) controller_ = SDL_GameControllerOpen(i);
     makeTexture();
@@ -128,10 +138,12 @@ void SdlPlatform::resizeForScreen() {
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
+int SdlPlatform::menuBarHeight(int width) const { return static_cast<int>(menuRows(width).size()) * rowHeight_; }
+
 void SdlPlatform::pictureRect(int& x, int& y, int& w, int& h) const {
     int ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer_, &ww, &wh);
-    int top = barShownInWindow() ? menuHeight_ : 0;
+    int top = barShownInWindow() ? menuBarHeight(ww) : 0;
     int aw = ww, ah = std::max(wh - top, 1);
     // The largest rectangle of the screen's shape that fits, centred.
     if (static_cast<int64_t>(aw) * height_ <= static_cast<int64_t>(ah) * width_) {
@@ -215,10 +227,11 @@ void SdlPlatform::setMenuBar(const std::vector<MenuEntry>& bar, bool shown) {
             }
             return out;
         };
+    int oldHeight = barShownInWindow() ? menuHeight_ : 0;
     menu_ = convert(bar);
-    bool wasInWindow = barShownInWindow();
     menuShown_ = shown;
-    if (wasInWindow != barShownInWindow()) resizeForScreen();
+    menuHeight_ = static_cast<int>(menuRows(width_).size()) * rowHeight_;
+    if (oldHeight != (barShownInWindow() ? menuHeight_ : 0)) resizeForScreen();
     frame();
 }
 
@@ -238,20 +251,54 @@ bool SdlPlatform::itemRect(int key, float& x0, float& y0, float& x1, float& y1) 
     return true;
 }
 
-void SdlPlatform::drawMenuItems(const std::vector<MenuItemUtf8>& items, bool topLevel) {
-    int position = 0;
-    for (const MenuItemUtf8& m : items) {
-        bool open = false;
-        if (m.submenu) open = ImGui::BeginMenu(m.label.c_str());
-        else if (ImGui::MenuItem(m.label.c_str(), nullptr, m.checked)) chosen_.push_back(m.id);
-        ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-        int key = topLevel ? -1 - position : m.id;
-        if (topLevel || !m.submenu) itemRects_[key] = {a.x, a.y, b.x, b.y};
-        if (open) {
-            drawMenuItems(m.items, false);
-            ImGui::EndMenu();
+// One entry; `key` names it for itemRect (the id of a command, -1 - position at the top level).
+void SdlPlatform::drawMenuItem(const MenuItemUtf8& m, int key) {
+    bool open = false;
+    if (m.submenu) open = ImGui::BeginMenu(m.label.c_str());
+    else if (ImGui::MenuItem(m.label.c_str(), nullptr, m.checked)) chosen_.push_back(m.id);
+    ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    if (key < 0 || !m.submenu) itemRects_[key] = {a.x, a.y, b.x, b.y};
+    if (open) {
+        for (const MenuItemUtf8& item : m.items) drawMenuItem(item, item.id);
+        ImGui::EndMenu();
+    }
+}
+
+// Like a window's menu bar, the top-level entries wrap into as many rows as the width needs.
+std::vector<std::vector<size_t>> SdlPlatform::menuRows(int width) const {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    std::vector<std::vector<size_t>> rows;
+    float x = 0;
+    for (size_t i = 0; i < menu_.size(); ++i) {
+        float w = labelWidth(menu_[i].label) + 2 * style.ItemSpacing.x;
+        if (rows.empty() || (x + w > static_cast<float>(width) && !rows.back().empty())) {
+            rows.emplace_back();
+            x = style.FramePadding.x;
         }
-        ++position;
+        rows.back().push_back(i);
+        x += w;
+    }
+    return rows;
+}
+
+void SdlPlatform::drawMenuBar(int width) {
+    std::vector<std::vector<size_t>> rows = menuRows(width);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(r) * static_cast<float>(rowHeight_)));
+        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(rowHeight_)));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0, 0));
+        std::string name = "##menubar" + std::to_string(r);
+        ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_MenuBar |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+        if (ImGui::Begin(name.c_str(), nullptr, flags) && ImGui::BeginMenuBar()) {
+            for (size_t i : rows[r]) drawMenuItem(menu_[i], -1 - static_cast<int>(i));
+            ImGui::EndMenuBar();
+        }
+        ImGui::End();
+        ImGui::PopStyleVar(4);
     }
 }
 
@@ -271,10 +318,7 @@ void SdlPlatform::frame(const std::function<void()>& dialog) {
     }
     ImGui_ImplSDLRenderer_NewFrame();
     ImGui::NewFrame();
-    if (menuShown_ && ImGui::BeginMainMenuBar()) {
-        drawMenuItems(menu_, true);
-        ImGui::EndMainMenuBar();
-    }
+    if (menuShown_) drawMenuBar(ww);
     if (dialog) dialog();
     popupOpen_ = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
     ImGui::Render();
@@ -326,7 +370,9 @@ bool SdlPlatform::pollEvent(Event& ev) {
         trackMouse(se);
         bool button = se.type == SDL_MOUSEBUTTONDOWN || se.type == SDL_MOUSEBUTTONUP;
         // Clicks on the menu bar, or while one of its menus is open, belong to the menu.
-        bool forMenu = button && menuShown_ && (popupOpen_ || se.button.y < menuHeight_);
+        int ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+        bool forMenu = button && menuShown_ && (popupOpen_ || se.button.y < menuBarHeight(ww));
         if (button && menuShown_) {
             frame();
             if (!chosen_.empty()) return pollEvent(ev);
@@ -425,17 +471,21 @@ bool SdlPlatform::readGamepad(GamepadState& state) {
     return true;
 }
 
-void SdlPlatform::modal(const std::function<bool()>& draw) {
-    bool running = true;
+void SdlPlatform::modal(const std::function<bool(bool cancel)>& draw) {
+    bool running = true, cancel = false;
     while (running) {
         SDL_Event se;
-        while (SDL_PollEvent(&se)) {
+        while (!cancel && SDL_PollEvent(&se)) {
             trackMouse(se);
             if (se.type == SDL_KEYDOWN || se.type == SDL_KEYUP || se.type == SDL_TEXTINPUT) ImGui_ImplSDL2_ProcessEvent(&se);
-            if (se.type == SDL_QUIT) SDL_PushEvent(&se);  // the close box is handled once the dialog is gone
-            if (se.type == SDL_QUIT) break;
+            // Escape cancels; the close box cancels too and is then handled by the engine.
+            if (se.type == SDL_KEYDOWN && se.key.keysym.sym == SDLK_ESCAPE) cancel = true;
+            if (se.type == SDL_QUIT) {
+                SDL_PushEvent(&se);
+                cancel = true;
+            }
         }
-        frame([&] { running = draw(); });
+        frame([&] { running = draw(cancel); });
         SDL_Delay(10);
     }
     frame();
@@ -461,7 +511,7 @@ bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<SliderSpe
     std::vector<SliderSpec> original = sliders;
     int result = -1;
     bool opened = false;
-    modal([&] {
+    modal([&](bool cancel) {
         if (!opened) ImGui::OpenPopup(title.c_str());
         opened = true;
         ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -492,7 +542,7 @@ bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<SliderSpe
             ImGui::PopID();
         }
         if (moved && changed) changed(sliders);
-        result = dialogButtons();
+        result = cancel ? 0 : dialogButtons();
         if (result >= 0) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         return result < 0;
@@ -511,7 +561,7 @@ bool SdlPlatform::choiceDialog(const std::string& caption, const std::vector<std
     int current = std::clamp(selected, 0, std::max(static_cast<int>(items.size()) - 1, 0));
     int result = -1;
     bool opened = false;
-    modal([&] {
+    modal([&](bool cancel) {
         if (!opened) ImGui::OpenPopup(title.c_str());
         opened = true;
         ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -521,7 +571,7 @@ bool SdlPlatform::choiceDialog(const std::string& caption, const std::vector<std
                 if (ImGui::Selectable(labels[i].c_str(), static_cast<int>(i) == current)) current = static_cast<int>(i);
             ImGui::EndCombo();
         }
-        result = dialogButtons();
+        result = cancel ? 0 : dialogButtons();
         if (result >= 0) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         return result < 0;
@@ -539,7 +589,7 @@ bool SdlPlatform::inputDialog(const std::string& caption, const std::string& pro
     int result = -1;
     bool opened = false;
     SDL_StartTextInput();
-    modal([&] {
+    modal([&](bool cancel) {
         if (!opened) ImGui::OpenPopup(title.c_str());
         if (!opened) ImGui::SetKeyboardFocusHere(1);
         opened = true;
@@ -547,7 +597,7 @@ bool SdlPlatform::inputDialog(const std::string& caption, const std::string& pro
         if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
         ImGui::TextUnformatted(label.c_str());
         if (ImGui::InputText("##text", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue)) result = 1;
-        if (result < 0) result = dialogButtons();
+        if (result < 0) result = cancel ? 0 : dialogButtons();
         if (result >= 0) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         return result < 0;

@@ -55,7 +55,8 @@ public:
 
     // For tests that drive the window with synthetic events.
     SDL_Window* sdlWindow() const { return window_; }
-    int menuBarHeight() const { return menuHeight_; }
+    // The height of the menu bar in a window of that width (its entries wrap into rows).
+    int menuBarHeight(int windowWidth) const;
     bool menuOpen() const { return popupOpen_; }
     bool smoothScaling() const { return smooth_; }
     // Where a menu item (by id) or a top-level entry (by -1 - position) was drawn, in window pixels.
@@ -83,9 +84,11 @@ private:
     void trackMouse(const SDL_Event& se);
     // One frame: the picture, then the menu bar and any dialog over it.
     void frame(const std::function<void()>& dialog = {});
-    void drawMenuItems(const std::vector<MenuItemUtf8>& items, bool topLevel);
-    // Runs a modal dialog until `draw` returns false.
-    void modal(const std::function<bool()>& draw);
+    std::vector<std::vector<size_t>> menuRows(int width) const;
+    void drawMenuBar(int width);
+    void drawMenuItem(const MenuItemUtf8& m, int key);
+    // Runs a modal dialog until `draw` returns false; `cancel` asks it to close as cancelled.
+    void modal(const std::function<bool(bool cancel)>& draw);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -99,7 +102,8 @@ private:
 
     std::vector<MenuItemUtf8> menu_;
     bool menuShown_ = false;
-    int menuHeight_ = 0;
+    int rowHeight_ = 0;   // one row of the menu bar
+    int menuHeight_ = 0;  // the whole bar at the screen's width
     bool popupOpen_ = false;
     std::deque<int> chosen_;  // menu ids picked in the GUI, handed out as Menu events
     std::map<int, ItemRect> itemRects_;
