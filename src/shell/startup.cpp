@@ -49,6 +49,7 @@ void runGame(Engine& e) {
             if (e.closing) break;
             updateMenuBar(e);
             e.platform.setSmoothScaling(e.window.smoothScaling);
+            if (e.options.startFullscreen) menuCommand(e, MenuFull);
             e.platform.showWindow();
             e.platform.present(e.screen.displaySurface, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1});
             e.platform.sleepMs(500);
