@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "input/cursor_picture.h"
 #include "support/test_game.h"
 
 namespace {
@@ -55,15 +56,21 @@ TEST(ClickCursor, AnimatesBackAndForthAndIsRemovedAfterTheClick) {
     EXPECT_EQ(pixel(g.e().screen.displaySurface, 101, 51), 0u);
 }
 
-TEST(ClickCursor, RelativeCursorFollowsTheTextAnchor) {
-    TestGame g(Files{{"0.txt", "*define\ngame\n*start\nsetcursor 1, \":l/1,0,0;cur.bmp\", 5, 6\nあ\\\nend\n"},
-                {"cur.bmp", cursorBmp(4, {0x123456})}});
-    g.e().input.textAnchorX = 200;  // set by the text renderer
+TEST(ClickCursor, RelativeCursorIsPlacedFromTheAnchor) {
+    TestGame g(Files{{"0.txt", "*define\ngame\n*start\nend\n"}, {"cur.bmp", cursorBmp(4, {0x123456})}});
+    Engine& e = g.e();
+    ClickCursor& c = e.input.cursors[1];
+    loadCursorPicture(e, c.picture, ":l/1,0,0;cur.bmp", false);
+    c.relative = true;
+    c.x = 5;
+    c.y = 6;
     uint32_t seen = 0;
-    g.platform->onScreenshot = [&](const std::string&) { seen = pixel(g.e().screen.displaySurface, 206, 107); };
-    g.e().input.textAnchorY = 100;
-    EXPECT_EQ(g.run("screenshot a\nclick"), "end");
+    g.platform->onScreenshot = [&](const std::string&) { seen = pixel(e.screen.displaySurface, 206, 107); };
+    std::string error;
+    ASSERT_TRUE(g.platform->loadInput("screenshot a\nclick", error));
+    clickWait(e, 1, 200, 100);
     EXPECT_EQ(seen, 0x123456u);
+    EXPECT_EQ(pixel(e.screen.displaySurface, 206, 107), 0u);
 }
 
 TEST(ClickCursor, Errors) {

@@ -373,6 +373,12 @@ bool SdlPlatform::pollEvent(Event& ev) {
         int ww = 0, wh = 0;
         SDL_GetRendererOutputSize(renderer_, &ww, &wh);
         bool forMenu = button && menuShown_ && (popupOpen_ || se.button.y < menuBarHeight(ww));
+        // The bar highlights the entry under the pointer.
+        if (se.type == SDL_MOUSEMOTION && menuShown_) {
+            bool overBar = se.motion.y < menuBarHeight(ww) || popupOpen_;
+            if ((overBar || hoverBar_) && SDL_GetTicks() - lastFrame_ >= 16) frame();
+            hoverBar_ = overBar;
+        }
         if (button && menuShown_) {
             frame();
             if (!chosen_.empty()) return pollEvent(ev);

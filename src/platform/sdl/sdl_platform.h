@@ -105,6 +105,7 @@ private:
     int rowHeight_ = 0;   // one row of the menu bar
     int menuHeight_ = 0;  // the whole bar at the screen's width
     bool popupOpen_ = false;
+    bool hoverBar_ = false;
     std::deque<int> chosen_;  // menu ids picked in the GUI, handed out as Menu events
     std::map<int, ItemRect> itemRects_;
     float guiMouseX_ = -1, guiMouseY_ = -1;
