@@ -99,7 +99,8 @@ void windowProc(Engine& e, const Event& ev) {
             in.returnDown = true;
             character(e, '\r');
         } else if (ev.key == KeySpace || (ev.key >= 'a' && ev.key <= 'z') || (ev.key >= '0' && ev.key <= '9')) {
-            character(e, static_cast<uint32_t>(ev.key));
+            // With Ctrl or Alt held a key types no character (Ctrl skips; Alt is the menu's).
+            if (!e.platform.keyHeld(KeyControl) && !e.platform.keyHeld(KeyAlt)) character(e, static_cast<uint32_t>(ev.key));
         }
         break;
     case EventType::KeyUp:
