@@ -114,6 +114,17 @@ TEST(ClickWait, RightClickDuringAutoModeOnlyStopsIt) {
     EXPECT_EQ(g.e().result.number, 0);  // the second right click reached lrclick
 }
 
+TEST(ClickWait, KeysThatClick) {
+    // Space and Enter click; `n` starts skipping, which passes this wait and the next.
+    for (const char* key : {"space", "Return", "n"}) {
+        TestGame g(Files{{"0.txt", "*define\ngame\n*start\nあ@\nい@\nend\n"}});
+        std::string input = std::string("key ") + key + (key[0] == 'n' ? "" : "\nclick");
+        EXPECT_EQ(g.run(input), "end") << key;
+    }
+    TestGame g(Files{{"0.txt", "*define\ngame\n*start\nあ@\nend\n"}});
+    EXPECT_EQ(g.run("key a", 5000), "time-limit");  // other letters do not end the wait
+}
+
 TEST(Timer, GettimerCountsFromResettimerAndWaittimerWaits) {
     TestGame g(Files{{"0.txt", "*define\ngame\n*start\ngettimer %1\nresettimer\nwaittimer 250\ngettimer %2\nend\n"}});
     EXPECT_EQ(g.run(), "end");
