@@ -149,4 +149,39 @@ TEST_F(SdlWindow, FullScreenIsLetterboxed) {
     EXPECT_FALSE(platform->isFullscreen());
 }
 
+TEST_F(SdlWindow, DialogCancelledWithEscapeKeepsTheValues) {
+    e().window.voiceAttenuation = 30;
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.windowID = SDL_GetWindowID(platform->sdlWindow());
+    k.key.keysym.sym = SDLK_ESCAPE;
+    k.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    push(k);
+    menuCommand(e(), MenuVolume);  // returns once the dialog took the Escape
+    EXPECT_EQ(e().window.voiceAttenuation, 30);
+    EXPECT_FALSE(platform->menuOpen());
+}
+
+TEST_F(SdlWindow, GameControllerAxesAndButtons) {
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0) GTEST_SKIP() << "no virtual joystick: " << SDL_GetError();
+    settle(100);  // the window backend opens the controller that was just attached
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(stick, nullptr);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_START, 1);
+    settle(100);
+    GamepadState pad;
+    ASSERT_TRUE(platform->readGamepad(pad));
+    EXPECT_EQ(pad.x, 100);
+    EXPECT_EQ(pad.y, -100);
+    EXPECT_EQ(pad.buttons[0], 128);
+    EXPECT_EQ(pad.buttons[1], 0);
+    EXPECT_EQ(pad.buttons[7], 128);
+    SDL_JoystickDetachVirtual(index);
+}
+
 }  // namespace
