@@ -11,6 +11,9 @@ void registerImageCommands(CommandTable& t);
 void registerSceneCommands(CommandTable& t);
 void registerSpriteCommands(CommandTable& t);
 void registerEffectCommands(CommandTable& t);
+void registerWindowCommands(CommandTable& t);
+void registerWaitCommands(CommandTable& t);
+void registerTrapCommands(CommandTable& t);
 
 void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
@@ -26,4 +29,7 @@ void registerAllCommands(CommandTable& t) {
     registerSceneCommands(t);
     registerSpriteCommands(t);
     registerEffectCommands(t);
+    registerWindowCommands(t);
+    registerWaitCommands(t);
+    registerTrapCommands(t);
 }

@@ -1,5 +1,6 @@
 #include "script/executor.h"
 
+#include "input/input_state.h"
 #include "input/traps.h"
 #include "platform/sjis.h"
 #include "script/decode_cache.h"
@@ -143,6 +144,7 @@ void executeScript(Engine& e, bool defineMode) {
     }
     skipBlanks(e);
     while (!x.restartRequested) {
+        if (x.quitRequested) return;  // the player closed the window during a wait
         if (x.resetRequested) {
             resetGame(e);
             x.resetRequested = false;
@@ -214,6 +216,7 @@ void resetGame(Engine& e) {
     e.screen.displaySurface.fill(0, 0, 0);
     resetScene(e);
     e.traps = Traps{};
+    loadDefaultCursors(e);
     clearLocalVariables(e.vars);
     jumpToLabel(e, "start");
     e.stack.depth = 0;

@@ -22,6 +22,7 @@
 #include "script/source.h"
 #include "script/values.h"
 #include "script/variables.h"
+#include "shell/window_state.h"
 #include "text/page.h"
 
 struct Options {
@@ -75,6 +76,7 @@ struct Engine {
     Screen screen;
     Graphics gfx;
     InputState input;
+    WindowState window;
     Traps traps;
     bool skipMode = false;
     bool autoMode = false;
@@ -82,7 +84,6 @@ struct Engine {
     bool closing = false;
     std::optional<ScriptError> fatal;
     std::string exitReason;  // "end", "quit" or "fatal" once the game is over
-    std::string closingCaption, closingQuestion;  // "終了確認", "終了しますか？" in Shift-JIS
     std::vector<MessageRecord> messages;  // every message box shown, for the state dump
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "archive/resources.h"
 #include "platform/sjis.h"
 #include "script/reader.h"
 #include "shell/engine.h"
@@ -13,8 +14,6 @@
 void initEngine(Engine& e) {
     registerAllCommands(e.commands);
     setArchiveExportEngine(&e);
-    e.closingCaption = sj("終了確認");
-    e.closingQuestion = sj("終了しますか？");
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
 }
 
@@ -27,6 +26,7 @@ void loadGame(Engine& e) {
     e.stack.depth = 0;
     e.labels.log.clear();
     e.archives.plugins.clear();
+    buildDefaultMenu(e.window);
     loadScript(e.src, e.files);
     clearDecodeCache(e);
     FirstLineOptions o = readFirstLineOptions(e.src, e.screen.screenWidth);
@@ -46,10 +46,14 @@ void loadGame(Engine& e) {
 
 void runGame(Engine& e) {
     try {
+        e.window.debugMode = resourceExists(e, "gthrq.994");
         for (;;) {
             loadGame(e);
             executeScript(e, true);
             if (e.closing) break;
+            updateMenuBar(e);
+            e.platform.setSmoothScaling(e.window.smoothScaling);
+            if (e.options.startFullscreen) menuCommand(e, MenuFull);
             e.platform.showWindow();
             e.platform.present(e.screen.displaySurface, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1});
             e.platform.sleepMs(500);

@@ -34,6 +34,9 @@ void displayText(Engine& e, const std::string& text) {
         char c = text[i];
         if (c == '@' || c == '\\') {
             ++i;
+            // Until the glyph renderer places the cursor: the message window's default grid.
+            e.input.textAnchorX = 21 + t.column * 26;
+            e.input.textAnchorY = 16 + t.line * 28;
             clickWait(e, c == '\\');
             if (c == '\\') newPage(e);
             if (e.exec.resetRequested || e.exec.waitResetRequested || e.closing) return;
