@@ -72,6 +72,17 @@ protected:
         return true;
     }
 
+    void pressKey(SDL_Keycode key) {
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event k{};
+            k.type = type;
+            k.key.windowID = SDL_GetWindowID(platform->sdlWindow());
+            k.key.keysym.sym = key;
+            k.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+            push(k);
+        }
+    }
+
     void altEnter() {
         SDL_Event k{};
         k.type = SDL_KEYDOWN;
@@ -151,15 +162,17 @@ TEST_F(SdlWindow, FullScreenIsLetterboxed) {
 
 TEST_F(SdlWindow, DialogCancelledWithEscapeKeepsTheValues) {
     e().window.voiceAttenuation = 30;
-    SDL_Event k{};
-    k.type = SDL_KEYDOWN;
-    k.key.windowID = SDL_GetWindowID(platform->sdlWindow());
-    k.key.keysym.sym = SDLK_ESCAPE;
-    k.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    push(k);
+    pressKey(SDLK_ESCAPE);
     menuCommand(e(), MenuVolume);  // returns once the dialog took the Escape
     EXPECT_EQ(e().window.voiceAttenuation, 30);
     EXPECT_FALSE(platform->menuOpen());
+}
+
+TEST_F(SdlWindow, ConfirmationsInTheWindowTakeEnterAndEscape) {
+    for (auto [key, expected] : {std::pair{SDLK_RETURN, BoxAnswer::Yes}, std::pair{SDLK_ESCAPE, BoxAnswer::No}}) {
+        pressKey(key);
+        EXPECT_EQ(platform->messageBox("?", "?", BoxButtons::YesNo, BoxIcon::Question), expected);
+    }
 }
 
 TEST_F(SdlWindow, GameControllerAxesAndButtons) {

@@ -53,6 +53,8 @@ public:
     void minimizeWindow() override;
     bool readGamepad(GamepadState& state) override;
 
+    enum class DialogKey { None, Accept, Cancel };
+
     // For tests that drive the window with synthetic events.
     SDL_Window* sdlWindow() const { return window_; }
     // The height of the menu bar in a window of that width (its entries wrap into rows).
@@ -87,8 +89,9 @@ private:
     std::vector<std::vector<size_t>> menuRows(int width) const;
     void drawMenuBar(int width);
     void drawMenuItem(const MenuItemUtf8& m, int key);
-    // Runs a modal dialog until `draw` returns false; `cancel` asks it to close as cancelled.
-    void modal(const std::function<bool(bool cancel)>& draw);
+    BoxAnswer systemMessageBox(const std::string& caption, const std::string& text, BoxButtons buttons, BoxIcon icon);
+    // Runs a modal dialog until `draw` returns false; `key` tells it that Enter or Escape was pressed.
+    void modal(const std::function<bool(DialogKey key)>& draw);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
