@@ -44,6 +44,16 @@ protected:
         SDL_PushEvent(&ev);
     }
 
+    void moveTo(int x, int y) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEMOTION;
+        ev.motion.windowID = SDL_GetWindowID(platform->sdlWindow());
+        ev.motion.x = x;
+        ev.motion.y = y;
+        push(ev);
+        settle(60);
+    }
+
     void clickAt(int x, int y) {
         SDL_Event ev{};
         ev.type = SDL_MOUSEMOTION;
@@ -158,6 +168,23 @@ TEST_F(SdlWindow, FullScreenIsLetterboxed) {
     EXPECT_EQ(e().input.clickY, 240);
     menuCommand(e(), MenuWindow);
     EXPECT_FALSE(platform->isFullscreen());
+}
+
+TEST_F(SdlWindow, FullScreenBarAppearsAtTheTopAndStaysWhileAMenuIsOpen) {
+    menuCommand(e(), MenuFull);
+    settle(300);
+    ASSERT_TRUE(platform->isFullscreen());
+    moveTo(300, 5);
+    EXPECT_FALSE(e().window.menuHidden);
+    ASSERT_TRUE(clickItem(-1));
+    ASSERT_TRUE(platform->menuOpen());
+    moveTo(300, 300);  // down into the open menu
+    EXPECT_FALSE(e().window.menuHidden);
+    clickAt(900, 700);  // a click elsewhere closes the menu and is not the game's
+    EXPECT_FALSE(platform->menuOpen());
+    EXPECT_FALSE(e().input.leftClicked);
+    moveTo(300, 400);
+    EXPECT_TRUE(e().window.menuHidden);
 }
 
 TEST_F(SdlWindow, DialogCancelledWithEscapeKeepsTheValues) {

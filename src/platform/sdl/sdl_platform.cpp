@@ -369,16 +369,20 @@ bool SdlPlatform::pollEvent(Event& ev) {
     while (SDL_PollEvent(&se)) {
         trackMouse(se);
         bool button = se.type == SDL_MOUSEBUTTONDOWN || se.type == SDL_MOUSEBUTTONUP;
-        // Clicks on the menu bar, or while one of its menus is open, belong to the menu.
+        bool mouse = button || se.type == SDL_MOUSEMOTION || se.type == SDL_MOUSEWHEEL;
+        // Like a window's menu bar, the bar and its open menus keep the mouse to themselves.
         int ww = 0, wh = 0;
         SDL_GetRendererOutputSize(renderer_, &ww, &wh);
-        bool forMenu = button && menuShown_ && (popupOpen_ || se.button.y < menuBarHeight(ww));
-        // The bar highlights the entry under the pointer.
-        if (se.type == SDL_MOUSEMOTION && menuShown_) {
-            bool overBar = se.motion.y < menuBarHeight(ww) || popupOpen_;
-            if ((overBar || hoverBar_) && SDL_GetTicks() - lastFrame_ >= 16) frame();
-            hoverBar_ = overBar;
+        bool forMenu = mouse && menuShown_ && (popupOpen_ || guiMouseY_ < static_cast<float>(menuBarHeight(ww)));
+        // A release belongs to whoever had the press (a click that closes a menu stays the menu's).
+        int b = button ? guiButton(se.button.button) : -1;
+        if (b >= 0 && se.type == SDL_MOUSEBUTTONDOWN) menuHasButton_[b] = forMenu;
+        if (b >= 0 && se.type == SDL_MOUSEBUTTONUP) {
+            forMenu = menuHasButton_[b];
+            menuHasButton_[b] = false;
         }
+        if (se.type == SDL_MOUSEMOTION && (forMenu || hoverBar_) && SDL_GetTicks() - lastFrame_ >= 16) frame();
+        if (mouse) hoverBar_ = forMenu;
         if (button && menuShown_) {
             frame();
             if (!chosen_.empty()) return pollEvent(ev);

@@ -113,6 +113,7 @@ private:
     std::map<int, ItemRect> itemRects_;
     float guiMouseX_ = -1, guiMouseY_ = -1;
     bool guiDown_[3] = {}, guiPressed_[3] = {};
+    bool menuHasButton_[3] = {};  // the press of this button went to the menu
     uint32_t lastFrame_ = 0;
 };
 
