@@ -519,12 +519,12 @@ int dialogResult(SdlPlatform::DialogKey key) {
 
 }  // namespace
 
-bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<SliderSpec>& sliders,
-                               const std::function<void(const std::vector<SliderSpec>&)>& changed) {
+bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<Slider>& sliders,
+                               const std::function<void(const std::vector<Slider>&)>& changed) {
     std::string title = sjisToUtf8(caption) + "##dialog";
     std::vector<std::string> labels;
-    for (const SliderSpec& s : sliders) labels.push_back(sjisToUtf8(s.label));
-    std::vector<SliderSpec> original = sliders;
+    for (const Slider& s : sliders) labels.push_back(sjisToUtf8(s.label));
+    std::vector<Slider> original = sliders;
     int result = -1;
     bool opened = false;
     modal([&](DialogKey key) {
@@ -535,7 +535,7 @@ bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<SliderSpe
         bool moved = false;
         bool vertical = sliders.size() > 1;
         for (size_t i = 0; i < sliders.size(); ++i) {
-            SliderSpec& s = sliders[i];
+            Slider& s = sliders[i];
             ImGui::PushID(static_cast<int>(i));
             if (vertical) {
                 if (i) ImGui::SameLine();

@@ -45,8 +45,8 @@ public:
 
     void setMenuBar(const std::vector<MenuEntry>& bar, bool shown) override;
     void setSmoothScaling(bool smooth) override;
-    bool sliderDialog(const std::string& caption, std::vector<SliderSpec>& sliders,
-                      const std::function<void(const std::vector<SliderSpec>&)>& changed) override;
+    bool sliderDialog(const std::string& caption, std::vector<Slider>& sliders,
+                      const std::function<void(const std::vector<Slider>&)>& changed) override;
     bool choiceDialog(const std::string& caption, const std::vector<std::string>& items, int& selected) override;
     void dropPendingClicks() override;
     void warpPointer(int x, int y) override;
