@@ -15,11 +15,6 @@ bool pumpOnce(Engine& e) {
     return true;
 }
 
-bool pumpWithPause(Engine& e) {
-    e.platform.sleepMs(2);
-    return pumpOnce(e);
-}
-
 bool pumpIdle(Engine& e) {
     if (pumpOnce(e)) return true;
     e.platform.sleepMs(5);
