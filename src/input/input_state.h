@@ -11,13 +11,11 @@ enum class LastMessage { None, MouseMove, LeftDown, LeftUp, RightDown, RightUp, 
 
 // An animated picture used as a click-wait cursor: `cells` frames side by side.
 struct CursorPicture {
-    Surface image;
-    std::string tag;
+    ImageSurface image;
     int cells = 1;
     int cellDelay = 0;   // ms per cell
     int loopMode = 0;    // 0 restart, 1 stay on the last cell, 2 back and forth
-    bool hasMask = false;  // the right half of every cell is its alpha mask
-    int cellWidth() const { return cells > 0 ? image.width / cells / (hasMask ? 2 : 1) : image.width; }
+    int cellWidth() const { return image.visibleWidth(); }
 };
 
 struct ClickCursor {
