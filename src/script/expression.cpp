@@ -207,7 +207,12 @@ int32_t readExpression(Engine& e, std::vector<ExprOp>* ops) {
 
 int32_t readNumericArgument(Engine& e) {
     int32_t start = e.src.scriptPos;
-    if (const DecodedExpression* d = findDecodedExpression(e, start)) {
+    if (const Decoded* d = findDecoded(e, start, DecodedKind::Expression)) {
+        const ExprOp* ops = e.decoded.ops.data() + d->first;
+        if (d->count == 1 && ops->kind != ExprOpKind::ArrayAt) {  // a number or a variable: most arguments
+            e.src.scriptPos = d->end;
+            return ops->kind == ExprOpKind::Const ? ops->value : e.vars.num[static_cast<size_t>(ops->value)];
+        }
         int32_t value;
         if (runExpressionProgram(e, e.decoded.ops.data() + d->first, d->count, value)) {
             e.src.scriptPos = d->end;

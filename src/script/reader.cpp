@@ -6,12 +6,6 @@
 #include "platform/sjis.h"
 #include "shell/engine.h"
 
-char peek(Engine& e) { return e.src.byte(e.src.scriptPos); }
-
-void skipBlanks(Engine& e) {
-    while (isBlank(peek(e))) ++e.src.scriptPos;
-}
-
 void skipBlanksAndLines(Engine& e) {
     while (isBlank(peek(e)) || peek(e) == '\n') ++e.src.scriptPos;
 }

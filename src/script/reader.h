@@ -20,7 +20,7 @@ struct ScriptError {
 [[noreturn]] void fatalSjis(Engine& e, const std::string& captionSjis, const std::string& messageSjis);
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
-void skipBlanks(Engine& e);
+// skipBlanks(e) and peek(e), the readers every other reader starts with, are inline in shell/engine.h.
 void skipBlanksAndLines(Engine& e);
 void expectComma(Engine& e);
 // True (and steps over it) when the next non-blank byte is a comma.
@@ -34,6 +34,5 @@ std::string readStringTerm(Engine& e);
 int32_t readColour(Engine& e, const char* sixDigits);
 // The `#rrggbb` argument form: checks the `#`, reads and steps over seven bytes.
 int32_t readColourArgument(Engine& e);
-char peek(Engine& e);
 // How the file log compares names: lower case, `/` taken as `\`.
 std::string fileLogKey(std::string name);

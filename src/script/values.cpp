@@ -38,9 +38,10 @@ namespace {
 int32_t& numberAt(Engine& e, int32_t variable) { return e.vars.num[static_cast<size_t>(variable)]; }
 
 int32_t readNumberDestination(Engine& e, const char* message, const char* caption = "構文エラー") {
-    Destination d = readDestination(e);
-    if (d.kind != DestinationKind::Number) wrongDestination(e, message, caption);
-    return d.variable;
+    skipBlanks(e);
+    if (peek(e) != '%') wrongDestination(e, message, caption);
+    ++e.src.scriptPos;
+    return checkedVariableNumber(e, readNumberAtom(e));
 }
 
 int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
@@ -84,7 +85,7 @@ void cmdMovl(Engine& e) {
 }
 
 void cmdAdd(Engine& e) {
-    Destination d = readDestination(e);
+    Destination d = readDestination(e, false);
     if (d.kind != DestinationKind::Number && d.kind != DestinationKind::Text)
         wrongDestination(e, "addの第一引数は数字／文字変数です。");
     expectComma(e);
