@@ -85,6 +85,7 @@ void readItems(Engine& e, std::vector<Item>& items, std::vector<ExprOp>& atomOps
         if (c == '(' || c == ')') {
             items.push_back({ItemKind::Paren, c, 0, 0, 0});
             depth += c == '(' ? 1 : -1;
+            if (depth > NestingGuard::limit) tooDeeplyNested(e);
             ++s.scriptPos;
             continue;
         }

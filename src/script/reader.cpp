@@ -6,6 +6,17 @@
 #include "platform/sjis.h"
 #include "shell/engine.h"
 
+NestingGuard::NestingGuard(Engine& engine) : e(engine) {
+    if (++e.exec.readNesting > limit) {
+        --e.exec.readNesting;
+        tooDeeplyNested(e);
+    }
+}
+
+NestingGuard::~NestingGuard() { --e.exec.readNesting; }
+
+void tooDeeplyNested(Engine& e) { fatalScriptError(e, "エラー", "式の入れ子が深すぎます。"); }
+
 void skipBlanksAndLines(Engine& e) {
     while (isBlank(peek(e)) || peek(e) == '\n') ++e.src.scriptPos;
 }
@@ -127,6 +138,7 @@ std::string readLogChoice(Engine& e, bool fileForm) {
 }  // namespace
 
 std::string readStringTerm(Engine& e) {
+    NestingGuard nesting(e);
     skipBlanks(e);
     std::string value;
     char c = peek(e);

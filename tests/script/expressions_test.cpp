@@ -94,3 +94,21 @@ TEST(ExpressionCache, IndirectVariableOutOfRangeOnALaterPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nesting deeper than any script needs ends in a script error, not in a stack overflow.
+TEST(ExpressionNesting, IsBounded) {
+    for (std::string deep : {"%1," + std::string(100000, '(') + "1", "%1," + std::string(100000, '%') + "0",
+                             "%1," + std::string(100000, '[') + "1", "$1,$" + std::string(100000, '%') + "0",
+                             "$1," + std::string(100000, '(') + "\"a\""}) {
+        ScriptRun r("mov " + deep);
+        ASSERT_TRUE(r.fatal());
+        EXPECT_NE(r.game.fatalText().find("式の入れ子が深すぎます。"), std::string::npos) << deep.substr(0, 6);
+    }
+    ScriptRun ok("mov %1,((((1+2))))*%%%%0");
+    EXPECT_FALSE(ok.fatal()) << ok.game.fatalText();
+    EXPECT_EQ(ok.num(1), 0);
+}
+
+}  // namespace
