@@ -184,6 +184,16 @@ TEST(UserCommand, DefinedLaterTakesOverARememberedStatement) {
     EXPECT_EQ(r.num(2), 1);
 }
 
+TEST(UserCommand, TheThousandAndFirstNestedCallIsFatal) {
+    for (int calls : {1000, 1001}) {
+        ScriptRun r("mov %1," + std::to_string(calls) + "\ndown\nmov %2,1\ngoto *done\n*down\ndec %1\nif %1>0 down\nreturn\n*done",
+                    "defsub down\n");
+        EXPECT_EQ(r.fatal(), calls == 1001) << r.game.fatalText();
+        if (calls == 1001) EXPECT_NE(r.game.fatalText().find("defsub文のせいでスタックが溢れました。"), std::string::npos);
+        else EXPECT_EQ(r.num(2), 1);
+    }
+}
+
 TEST(UserCommand, NameWithUnderscoreIsRefused) {
     ScriptRun r("", "defsub _x\n");
     EXPECT_NE(r.game.fatalText().find("defsubサブルーチンの一文字目に_は使えません。"), std::string::npos);
