@@ -41,6 +41,7 @@ void rememberExpression(Engine& e, int32_t offset, int32_t end, const std::vecto
     d.end = end;
     d.first = static_cast<uint32_t>(c.ops.size());
     d.count = static_cast<uint32_t>(program.size());
+    if (d.count == 1) d.only = program[0];
     c.ops.insert(c.ops.end(), program.begin(), program.end());
     rememberDecoded(e, offset, d);
 }

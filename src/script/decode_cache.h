@@ -33,6 +33,7 @@ struct Decoded {
     int32_t user = -1;            // Command: the index of a user command
     uint32_t userCount = 0;       // Command: number of user commands when decoded
     uint32_t first = 0, count = 0;  // Expression: the program in DecodeCache::ops
+    ExprOp only{ExprOpKind::Const, 0};  // Expression: its one operation, when count is 1 (most are)
     int32_t label = 0;            // Label: index in the label table
 };
 

@@ -209,10 +209,9 @@ int32_t readExpression(Engine& e, std::vector<ExprOp>* ops) {
 int32_t readNumericArgument(Engine& e) {
     int32_t start = e.src.scriptPos;
     if (const Decoded* d = findDecoded(e, start, DecodedKind::Expression)) {
-        const ExprOp* ops = e.decoded.ops.data() + d->first;
-        if (d->count == 1 && ops->kind != ExprOpKind::ArrayAt) {  // a number or a variable: most arguments
+        if (d->count == 1) {  // a number or a variable: most arguments
             e.src.scriptPos = d->end;
-            return ops->kind == ExprOpKind::Const ? ops->value : e.vars.num[static_cast<size_t>(ops->value)];
+            return d->only.kind == ExprOpKind::Const ? d->only.value : e.vars.num[static_cast<size_t>(d->only.value)];
         }
         int32_t value;
         if (runExpressionProgram(e, e.decoded.ops.data() + d->first, d->count, value)) {
