@@ -7,13 +7,15 @@
 // the variables every time they run.
 //
 // Validity: entries depend only on the script bytes, the label table (fixed after the scan), the
-// user commands (checked by their count, which only grows between initialisations) and the aliases
-// (which never change once defined; an expression naming an undefined alias is an error and is
-// never cached). The tables are emptied when the script is loaded again (start-up and
-// `definereset`, which also rescan the labels and empty the label log) and whenever the buffer
-// length differs from the one they were built for. The executor patches the buffer only at 【】
-// name-tag brackets, two-byte characters that can never be part of a command name, a label name or
-// a numeric expression, so such a patch leaves every entry valid.
+// label log (a label argument remembers that its label is logged; the log only grows between
+// initialisations, and code that empties it must call clearDecodeCache), the user commands (checked
+// by their count, which only grows between initialisations) and the aliases (which never change
+// once defined; an expression naming an undefined alias is an error and is never cached). The
+// tables are emptied when the script is loaded again (start-up and `definereset`, which also rescan
+// the labels and empty the label log) and whenever the buffer length differs from the one they were
+// built for. The executor patches the buffer only at 【】 name-tag brackets, two-byte characters that
+// can never be part of a command name, a label name or a numeric expression, so such a patch leaves
+// every entry valid.
 #pragma once
 #include <cstdint>
 #include <vector>
