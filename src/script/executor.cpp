@@ -143,7 +143,14 @@ void executeScript(Engine& e, bool defineMode) {
         x.gameStarted = false;
     }
     skipBlanks(e);
+    uint32_t statements = 0;
     while (!x.restartRequested) {
+        // A script that loops without ever waiting must still let the player close the window
+        // (and let a headless run's clock reach its limit).
+        if ((++statements & 4095) == 0) {
+            e.platform.busyTick();
+            pumpOnce(e);
+        }
         if (x.quitRequested) return;  // the player closed the window during a wait
         if (x.resetRequested) {
             resetGame(e);
