@@ -4,9 +4,13 @@
 #include "script/labels.h"
 
 void registerControlCommands(CommandTable& t);
+void registerTextCommands(CommandTable& t);
+void registerMessageWindowCommands(CommandTable& t);
 
 void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
     registerExecutorCommands(t);
     registerControlCommands(t);
+    registerTextCommands(t);
+    registerMessageWindowCommands(t);
 }

@@ -35,6 +35,7 @@ void loadGame(Engine& e) {
     e.platform.setScreenSize(e.screen.screenWidth, e.screen.screenHeight);
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
     clearAllVariables(e.vars);
+    initTextTables(e);
     scanLabels(e);
 }
 
