@@ -806,10 +806,10 @@ void initTextTables(Engine& e) {
     t.clickStr = ClickStr{};
     t.ruby = RubyStyle{};
     t.buttons = TextButtons{};
-    t.defaultsTaken = false;
     t.backlog.clear();
     t.maxPages = 16;
     resetText(e);
+    t.defaultsTaken = false;  // the first reset after the definition block records its settings
 }
 
 void resetText(Engine& e) {
