@@ -203,7 +203,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora: cannot create a temporary folder\n");
         return 2;
     }
-    if (cl.engine.startFullscreen) p.setFullscreen(true);
 
     auto writeDump = [&](const std::string& path) {
         std::string json = dumpState(e);

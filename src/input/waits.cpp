@@ -1,92 +1,189 @@
-// The one wait loop of the engine and the click wait built on it.
+// The message pumps and the two waits every other part of the engine uses: the click wait (with its
+// animated cursor) and the timed wait. Both pump the platform's events themselves, so the window
+// procedure runs inside them.
+#include <algorithm>
+
+#include "input/cursor_picture.h"
 #include "input/input_state.h"
-#include "input/traps.h"
-#include "script/labels.h"
 #include "shell/engine.h"
+#include "shell/window_state.h"
 
 bool pumpOnce(Engine& e) {
     Event ev;
     if (!e.platform.pollEvent(ev)) return false;
-    InputState& in = e.input;
-    switch (ev.type) {
-    case EventType::MouseMove:
-        in.pointerX = ev.x;
-        in.pointerY = ev.y;
-        break;
-    case EventType::MouseUp:
-        in.pointerX = in.clickX = ev.x;
-        in.pointerY = in.clickY = ev.y;
-        if (ev.button == MouseButton::Left) in.leftClicked = true;
-        if (ev.button == MouseButton::Right) in.rightClicked = true;
-        break;
-    case EventType::Wheel:
-        in.wheel += ev.wheel;
-        break;
-    case EventType::KeyDown:
-        in.lastKey = ev.key;
-        break;
-    case EventType::Char:
-        in.lastChar = ev.ch;
-        break;
-    case EventType::Quit:
-        if (e.platform.messageBox(e.closingCaption, e.closingQuestion, BoxButtons::YesNo, BoxIcon::Question) ==
-            BoxAnswer::Yes) {
-            e.closing = true;
-            e.exec.quitRequested = true;
-        }
-        break;
-    default:
-        break;
-    }
+    windowProc(e, ev);
     return true;
+}
+
+bool pumpWithPause(Engine& e) {
+    e.platform.sleepMs(2);
+    return pumpOnce(e);
+}
+
+bool pumpIdle(Engine& e) {
+    if (pumpOnce(e)) return true;
+    e.platform.sleepMs(5);
+    return false;
 }
 
 void waitStep(Engine& e, uint32_t ms) {
     if (!pumpOnce(e)) e.platform.sleepMs(ms);
+    animationTick(e);
+}
+
+bool skipKeyHeld(Engine& e) {
+    return e.platform.keyHeld(KeyControl) && (!e.input.ctrlAlt || e.platform.keyHeld(KeyAlt));
+}
+
+namespace {
+
+bool waitInterrupted(Engine& e) { return e.exec.resetRequested || e.closing; }
+
+// The screen under the cursor, kept while the cursor is shown.
+struct CursorBackground {
+    Surface saved;
+    Rect rect;
+};
+
+void saveBackground(const Surface& screen, const Rect& r, CursorBackground& bg) {
+    bg.rect = r;
+    int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+    bg.saved.create(std::max(w, 1), std::max(h, 1));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int sx = r.left + x, sy = r.top + y;
+            if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
+            std::copy_n(screen.row(sy) + 3 * sx, 3, bg.saved.row(y) + 3 * x);
+        }
+}
+
+void restoreBackground(Surface& screen, const CursorBackground& bg) {
+    const Rect& r = bg.rect;
+    for (int y = 0; y <= r.bottom - r.top; ++y)
+        for (int x = 0; x <= r.right - r.left; ++x) {
+            int sx = r.left + x, sy = r.top + y;
+            if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
+            std::copy_n(bg.saved.row(y) + 3 * x, 3, screen.row(sy) + 3 * sx);
+        }
+}
+
+void showCursorCell(Engine& e, const ClickCursor& c, const CursorBackground& bg) {
+    restoreBackground(e.screen.displaySurface, bg);
+    drawCursorCell(e.screen.displaySurface, c.picture, c.cell, bg.rect.left, bg.rect.top);
+    e.platform.present(e.screen.displaySurface, bg.rect);
+}
+
+// Advances the cursor's cell when its delay has passed; returns whether it changed.
+bool advanceCursor(ClickCursor& c, uint32_t now) {
+    const CursorPicture& p = c.picture;
+    if (p.cells <= 1 || now - c.lastTick < static_cast<uint32_t>(p.cellDelay)) return false;
+    c.lastTick = now;
+    int next = c.cell + c.step;
+    if (next >= p.cells || next < 0) {
+        if (p.loopMode == 0) next = 0;
+        else if (p.loopMode == 2) {
+            c.step = -c.step;
+            next = c.cell + c.step;
+        } else return false;  // mode 1 stays on the last cell
+    }
+    next = std::clamp(next, 0, p.cells - 1);
+    if (next == c.cell) return false;
+    c.cell = next;
+    return true;
+}
+
+// The automatic mode ends a click wait after its wait time (per character when negative).
+bool autoModeDue(Engine& e, uint32_t start, uint32_t now) {
+    int32_t t = e.window.autoWaitSlider.value;
+    int64_t due = t >= 0 ? int64_t(t) : int64_t(e.input.lastDisplayChars) * -int64_t(t);
+    return int64_t(now - start) >= due;
+}
+
+// The right button during a cursor click wait: waits for its release, then acts as the right-click
+// mode says. Returns whether the wait must end (the action left it).
+bool rightButton(Engine& e) {
+    InputState& in = e.input;
+    while (in.rightDown && !waitInterrupted(e)) pumpIdle(e);
+    // The system menu (mode 1), the backlog (-1) and the subroutine (2) plug in here; -2 ignores it.
+    in.rightClicked = false;
+    return false;
+}
+
+}  // namespace
+
+void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
+    InputState& in = e.input;
+    e.platform.dropPendingClicks();
+    in.leftClicked = in.rightClicked = false;
+    bool autoClick = in.autoClickMs != 0;
+    if (!autoClick && (skipKeyHeld(e) || e.skipMode)) return;
+    ClickCursor* c = cursor == 0 || cursor == 1 ? &in.cursors[cursor] : nullptr;
+    CursorBackground bg;
+    uint32_t start = e.platform.nowMs();
+    if (c) {
+        int x = c->relative ? anchorX + c->x : c->x;
+        int y = c->relative ? anchorY + c->y : c->y;
+        saveBackground(e.screen.displaySurface, {x, y, x + c->picture.cellWidth() - 1, y + c->picture.image.height - 1}, bg);
+        c->cell = 0;
+        c->step = 1;
+        c->lastTick = start;
+        showCursorCell(e, *c, bg);
+    }
+    if (!autoClick && !e.autoMode) e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
+    while (!waitInterrupted(e)) {
+        uint32_t now = e.platform.nowMs();
+        if (e.autoMode && autoModeDue(e, start, now)) break;
+        if (autoClick && now - start >= static_cast<uint32_t>(in.autoClickMs)) break;
+        pumpIdle(e);
+        if (!autoClick) {
+            if (in.leftClicked) {
+                in.leftClicked = false;
+                break;
+            }
+            if (skipKeyHeld(e) || e.skipMode) break;
+        }
+        if (c && !autoClick) {
+            if (in.rightDown && rightButton(e)) break;
+            // A wheel turned away from the player opens the backlog here; towards the player does nothing.
+            if (in.lastMessage == LastMessage::Wheel) in.lastMessage = LastMessage::None;
+        }
+        animationTick(e);
+        if (c && advanceCursor(*c, e.platform.nowMs())) showCursorCell(e, *c, bg);
+    }
+    // The click sound (clickvoice) plays here unless skipping.
+    if (c) {
+        restoreBackground(e.screen.displaySurface, bg);
+        e.platform.present(e.screen.displaySurface, bg.rect);
+    }
 }
 
 void clickWait(Engine& e, bool pageWait) {
-    InputState& in = e.input;
-    in.leftClicked = in.rightClicked = false;
-    in.lastKey = 0;
-    e.platform.awaitPlayer(pageWait ? AwaitKind::Page : AwaitKind::Click);
-    while (!e.closing && !e.exec.resetRequested && !e.exec.waitResetRequested) {
-        waitStep(e);
-        if (in.leftClicked || in.lastKey == KeyReturn || in.lastKey == KeySpace) break;
-        if (e.platform.keyHeld(KeyControl)) break;
-    }
-    in.leftClicked = in.rightClicked = false;
-    in.lastKey = 0;
+    clickWait(e, pageWait ? 1 : 0, e.input.textAnchorX, e.input.textAnchorY);
 }
 
-void pollTraps(Engine& e) {
-    Traps& t = e.traps;
+bool timedWait(Engine& e, int32_t ms, bool skippable) {
     InputState& in = e.input;
-    if (t.timerArmed) {
-        if (!t.timerLabel.empty() && e.platform.nowMs() >= t.timerDeadline) {
-            if (t.timerState == TrapState::Stopped) {
-                t.timerState = TrapState::FiredWhileStopped;
-            } else if (t.timerState == TrapState::Armed) {
-                std::string label = t.timerLabel;
-                t.timerLabel.clear();
-                jumpToLabel(e, label);
-            }
-        }
-        return;
+    e.platform.dropPendingClicks();
+    uint32_t deadline = e.platform.nowMs() + static_cast<uint32_t>(std::max(ms, 0));
+    bool returnSeenDown = false;
+    while (static_cast<int32_t>(e.platform.nowMs() - deadline) < 0) {
+        if (waitInterrupted(e)) return true;
+        e.platform.sleepMs(2);
+        if (pumpOnce(e) && skippable && in.lastMessage == LastMessage::LeftUp) return true;
+        if (skippable && skipKeyHeld(e)) return true;
+        returnSeenDown = returnSeenDown || in.returnDown;
+        if (returnSeenDown && !in.returnDown) return true;
+        if (skippable && e.skipMode) return true;
+        animationTick(e);
     }
-    if (t.clickLabel.empty()) return;
-    pumpOnce(e);
-    bool right = t.clickKind == ClickTrapKind::Right;
-    bool fire = (t.clickKind == ClickTrapKind::Skip && e.skipMode) || (in.leftClicked && !right) ||
-                (in.rightClicked && (right || t.clickKind == ClickTrapKind::LeftRight));
-    if (!fire) return;
-    if (t.clickState == TrapState::Stopped) {
-        t.clickState = TrapState::FiredWhileStopped;
-        in.leftClicked = in.rightClicked = false;
-    } else if (t.clickState == TrapState::Armed) {
-        std::string label = t.clickLabel;
-        t.clickLabel.clear();
-        in.leftClicked = in.rightClicked = false;
-        jumpToLabel(e, label);
+    return false;
+}
+
+void loadDefaultCursors(Engine& e) {
+    loadCursorPicture(e, e.input.cursors[0].picture, ":l/3,160,2;cursor0.bmp", true);
+    loadCursorPicture(e, e.input.cursors[1].picture, ":l/3,160,2;cursor1.bmp", true);
+    for (ClickCursor& c : e.input.cursors) {
+        c.relative = true;
+        c.x = c.y = 0;
     }
 }

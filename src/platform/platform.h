@@ -2,6 +2,7 @@
 // Two backends implement it: sdl/ (a real window) and headless/ (virtual clock, scripted input).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,29 @@ struct Event {
 // What a wait of the engine is waiting for; the headless backend hands over scripted input then.
 enum class AwaitKind { Click, Page, Choice, Button, Backlog, SystemMenu, Confirm, MessageBox, InputDialog, TextField, Other };
 
+// One item of the menu bar: a command (id) or a submenu (items). Captions are Shift-JIS.
+struct MenuEntry {
+    std::string caption;
+    int id = 0;
+    bool checked = false;
+    bool submenu = false;
+    std::vector<MenuEntry> items;
+};
+
+// One slider of a settings dialog; `inverted` puts max at the top (volumes are attenuations).
+struct SliderSpec {
+    std::string label;  // Shift-JIS
+    int min = 0, max = 100, value = 0;
+    bool enabled = true;
+    bool inverted = false;
+};
+
+// A game controller: axes -100..100, buttons 0 or 128.
+struct GamepadState {
+    int x = 0, y = 0;
+    int buttons[8] = {};
+};
+
 enum class BoxButtons { Ok, OkCancel, YesNo, RetryCancel };
 enum class BoxIcon { None, Info, Warning, Error, Question };
 enum class BoxAnswer { Ok, Cancel, Yes, No, Retry };
@@ -67,4 +91,28 @@ public:
     virtual void showFatalError(const std::string& caption, const std::string& text) = 0;
     // Returns false when the player cancelled.
     virtual bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) = 0;
+
+    // The menu bar: drawn above the picture (windowed) or over its top edge (full screen) while shown.
+    // A chosen item comes back as an Event of type Menu.
+    virtual void setMenuBar(const std::vector<MenuEntry>& bar, bool shown) { (void)bar; (void)shown; }
+    // Crisp (nearest pixel) or smooth scaling when the window is larger than the screen.
+    virtual void setSmoothScaling(bool smooth) { (void)smooth; }
+    // A modal dialog of sliders; `changed` runs whenever a slider moves. Returns false on cancel.
+    virtual bool sliderDialog(const std::string& caption, std::vector<SliderSpec>& sliders,
+                              const std::function<void(const std::vector<SliderSpec>&)>& changed) {
+        (void)caption; (void)sliders; (void)changed;
+        return true;
+    }
+    // A modal dialog choosing one of `items`; returns false on cancel.
+    virtual bool choiceDialog(const std::string& caption, const std::vector<std::string>& items, int& selected) {
+        (void)caption; (void)items; (void)selected;
+        return false;
+    }
+    // Drops button releases and typed characters that are waiting in the queue.
+    virtual void dropPendingClicks() {}
+    // Moves the pointer to a screen pixel.
+    virtual void warpPointer(int x, int y) { (void)x; (void)y; }
+    virtual void minimizeWindow() {}
+    // The first game controller; false when none is attached.
+    virtual bool readGamepad(GamepadState& state) { (void)state; return false; }
 };

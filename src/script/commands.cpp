@@ -2,8 +2,18 @@
 #include "script/dispatch.h"
 #include "script/executor.h"
 #include "script/labels.h"
+#include "script/values.h"
+#include "script/variables.h"
 
 void registerControlCommands(CommandTable& t);
+void registerArchiveCommands(CommandTable& t);
+void registerImageCommands(CommandTable& t);
+void registerSceneCommands(CommandTable& t);
+void registerSpriteCommands(CommandTable& t);
+void registerEffectCommands(CommandTable& t);
+void registerWindowCommands(CommandTable& t);
+void registerWaitCommands(CommandTable& t);
+void registerTrapCommands(CommandTable& t);
 void registerTextCommands(CommandTable& t);
 void registerMessageWindowCommands(CommandTable& t);
 
@@ -11,6 +21,19 @@ void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
     registerExecutorCommands(t);
     registerControlCommands(t);
+    registerVariableCommands(t);
+    registerValueCommands(t);
+    registerStringCommands(t);
+    registerFileCommands(t);
+    registerSystemCommands(t);
+    registerArchiveCommands(t);
+    registerImageCommands(t);
+    registerSceneCommands(t);
+    registerSpriteCommands(t);
+    registerEffectCommands(t);
+    registerWindowCommands(t);
+    registerWaitCommands(t);
+    registerTrapCommands(t);
     registerTextCommands(t);
     registerMessageWindowCommands(t);
 }

@@ -1,7 +1,9 @@
 #include "script/executor.h"
 
+#include "input/input_state.h"
 #include "input/traps.h"
 #include "platform/sjis.h"
+#include "script/decode_cache.h"
 #include "script/reader.h"
 #include "shell/engine.h"
 
@@ -142,6 +144,7 @@ void executeScript(Engine& e, bool defineMode) {
     }
     skipBlanks(e);
     while (!x.restartRequested) {
+        if (x.quitRequested) return;  // the player closed the window during a wait
         if (x.resetRequested) {
             resetGame(e);
             x.resetRequested = false;
@@ -196,8 +199,7 @@ void executeScript(Engine& e, bool defineMode) {
             continue;
         }
         if (isAsciiLetter(c)) {
-            std::string name = readToken(e);
-            dispatchCommand(e, name);
+            runCommandStatement(e);
             if ((x.defineMode && x.gameStarted) || x.quitRequested) return;
             continue;
         }
@@ -206,42 +208,90 @@ void executeScript(Engine& e, bool defineMode) {
 }
 
 void resetGame(Engine& e) {
+    buildArchiveIndex(e);  // the first game start with archive use on reads the archive tables
     e.exec.preTextDone = false;
     resetText(e);
     e.screen.displaySurface.fill(0, 0, 0);
-    e.screen.dirty = {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1};
-    e.screen.bg = "black";
-    for (std::string& s : e.screen.standing) s.clear();
+    resetScene(e);
     e.traps = Traps{};
+    loadDefaultCursors(e);
     clearLocalVariables(e.vars);
     jumpToLabel(e, "start");
     e.stack.depth = 0;
 }
+
+namespace {
+
+// What a command name stands for: a user command (defsub) first, then a built-in command; a leading
+// `_` reaches the built-in command even when a user command has the name.
+DecodedCommand resolveCommand(Engine& e, const std::string& read) {
+    DecodedCommand d;
+    d.userCount = static_cast<uint32_t>(e.exec.userCommands.size());
+    std::string_view name = read;
+    if (!name.empty() && name[0] == '_') {
+        name.remove_prefix(1);
+    } else {
+        for (size_t i = 0; i < e.exec.userCommands.size(); ++i) {
+            if (e.exec.userCommands[i] != name) continue;
+            d.user = static_cast<int32_t>(i);
+            return d;
+        }
+    }
+    d.fn = e.commands.find(std::string(name));
+    return d;
+}
+
+void runResolved(Engine& e, const DecodedCommand& d) {
+    if (d.user >= 0) {
+        if (e.stack.depth > 999) fatalScriptError(e, "スタックエラー", "defsub文のせいでスタックが溢れました。");
+        e.stack.entries[e.stack.depth++] = e.src.scriptPos;
+        jumpToLabel(e, e.exec.userCommands[static_cast<size_t>(d.user)]);
+        return;
+    }
+    d.fn(e);
+}
+
+[[noreturn]] void unknownCommand(Engine& e, const std::string& read) {
+    std::string name = (!read.empty() && read[0] == '_') ? read.substr(1) : read;
+    if (const char* family = catalogueFamily(name))
+        fatalSjis(e, sj("命令エラー"), sj("命令\"") + name + sj("\"（") + sj(family) + sj("）はこのエンジンではまだ使えません。"));
+    if (!name.empty() && (name[0] == 'v' || name.compare(0, 2, "dv") == 0 || name.compare(0, 2, "mv") == 0))
+        fatalSjis(e, sj("命令エラー"), sj("音声命令\"") + name + sj("\"は音声の再生がまだ使えないため実行できません。"));
+    fatalSjis(e, sj("構文エラー"), sj("不正な命令\"") + read + sj("\"です。"));
+}
+
+}  // namespace
 
 void dispatchCommand(Engine& e, const std::string& read) {
     if (e.exec.waitResetRequested) {
         resetGame(e);
         return;
     }
-    std::string name = read;
-    if (!name.empty() && name[0] == '_') {
-        name.erase(0, 1);
-    } else {
-        for (const std::string& u : e.exec.userCommands) {
-            if (u != name) continue;
-            if (e.stack.depth > 999) fatalScriptError(e, "スタックエラー", "defsub文のせいでスタックが溢れました。");
-            e.stack.entries[e.stack.depth++] = e.src.scriptPos;
-            jumpToLabel(e, name);
+    DecodedCommand d = resolveCommand(e, read);
+    if (d.user < 0 && !d.fn) unknownCommand(e, read);
+    runResolved(e, d);
+}
+
+void runCommandStatement(Engine& e) {
+    int32_t start = e.src.scriptPos;
+    if (const DecodedCommand* cached = findDecodedCommand(e, start)) {
+        if (e.exec.waitResetRequested) {
+            resetGame(e);
             return;
         }
-    }
-    if (CommandFn fn = e.commands.find(name)) {
-        fn(e);
+        DecodedCommand d = *cached;
+        e.src.scriptPos = d.end;
+        runResolved(e, d);
         return;
     }
-    if (const char* family = catalogueFamily(name))
-        fatalSjis(e, sj("命令エラー"), sj("命令\"") + name + sj("\"（") + sj(family) + sj("）はこのエンジンではまだ使えません。"));
-    if (!name.empty() && (name[0] == 'v' || name.compare(0, 2, "dv") == 0 || name.compare(0, 2, "mv") == 0))
-        fatalSjis(e, sj("命令エラー"), sj("音声命令\"") + name + sj("\"は音声の再生がまだ使えないため実行できません。"));
-    fatalSjis(e, sj("構文エラー"), sj("不正な命令\"") + read + sj("\"です。"));
+    std::string name = readToken(e);
+    if (e.exec.waitResetRequested) {
+        resetGame(e);
+        return;
+    }
+    DecodedCommand d = resolveCommand(e, name);
+    if (d.user < 0 && !d.fn) unknownCommand(e, name);
+    d.end = e.src.scriptPos;
+    rememberCommand(e, start, d);
+    runResolved(e, d);
 }

@@ -28,10 +28,18 @@ struct ExecState {
     std::string currentLabel;
     std::vector<std::string> userCommands;  // defsub names, lower case, in registration order
     HookLabel textgosub, pretextgosub, loadgosub, rgosub;
+    // textgosub bookkeeping: a click wait (`@`, kind 0) or page wait (`\`, kind 1) was handed to the
+    // textgosub routine; atLineEnd: the `@` stood at the end of its script line. `texec` and
+    // `return` finish the wait.
+    bool waitPending = false;
+    int pendingKind = 0;
+    bool atLineEnd = false;
 };
 
 void executeScript(Engine& e, bool defineMode);
 void resetGame(Engine& e);
+// Reads the command name at scriptPos (remembered by offset) and runs the command.
+void runCommandStatement(Engine& e);
 // Shows a text line (or a piece of one) through the text renderer.
 void runTextLine(Engine& e);
 void registerExecutorCommands(struct CommandTable& t);

@@ -48,13 +48,23 @@ std::string readToken(Engine& e) {
 }
 
 int32_t readNumber(Engine& e, const char* text, int32_t& index) {
-    std::string digits;
-    while (text[index] >= '0' && text[index] <= '9') {
-        digits += text[index++];
-        if (digits.size() == 19) fatalSjis(e, sj("構文エラー"), sj("数字が長すぎます。:") + digits);
-    }
     // atoi of up to 18 digits: take the low 32 bits, as the C library's conversion does on this platform.
-    return static_cast<int32_t>(std::strtoll(digits.c_str(), nullptr, 10));
+    int64_t value = 0;
+    int32_t start = index;
+    while (text[index] >= '0' && text[index] <= '9') {
+        value = value * 10 + (text[index++] - '0');
+        if (index - start == 19)
+            fatalSjis(e, sj("構文エラー"), sj("数字が長すぎます。:") + std::string(text + start, 19));
+    }
+    return static_cast<int32_t>(value);
+}
+
+std::string fileLogKey(std::string name) {
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        else if (c == '/') c = '\\';
+    }
+    return name;
 }
 
 int32_t readColour(Engine& e, const char* p) {
@@ -103,7 +113,7 @@ std::string readLogChoice(Engine& e, bool fileForm) {
     bool logged;
     if (fileForm) {
         std::string file = readStringTerm(e);
-        logged = e.fileLog.count(lowerAscii(file)) != 0;
+        logged = e.fileLog.count(fileLogKey(file)) != 0;
         skipBlanks(e);
         if (peek(e) != ')')
             fatalScriptError(e, "エラー", "ファイル文字列指定は(\"ファイル名\")という形式です。");

@@ -35,3 +35,5 @@ int32_t readColour(Engine& e, const char* sixDigits);
 // The `#rrggbb` argument form: checks the `#`, reads and steps over seven bytes.
 int32_t readColourArgument(Engine& e);
 char peek(Engine& e);
+// How the file log compares names: lower case, `/` taken as `\`.
+std::string fileLogKey(std::string name);

@@ -50,11 +50,19 @@ std::string dumpState(const Engine& e) {
     d["backlog"] = backlog;
     const TextWindow& w = e.text.window;
     d["window"] = {{"shown", w.shown}, {"rect", json::array({w.left, w.top, w.right, w.bottom})}};
-    d["bg"] = sjisToUtf8(e.screen.bg);
-    d["standing"] = {{"l", sjisToUtf8(e.screen.standing[0])},
-                     {"c", sjisToUtf8(e.screen.standing[1])},
-                     {"r", sjisToUtf8(e.screen.standing[2])}};
-    d["sprites"] = json::object();
+    d["bg"] = sjisToUtf8(e.gfx.bgName);
+    d["standing"] = {{"l", sjisToUtf8(e.gfx.standing[0].tag)},
+                     {"c", sjisToUtf8(e.gfx.standing[1].tag)},
+                     {"r", sjisToUtf8(e.gfx.standing[2].tag)}};
+    json sprites = json::object();
+    for (size_t n = 0; n < e.gfx.sprites.size(); ++n) {
+        const Sprite& s = e.gfx.sprites[n];
+        if (s.tag.empty()) continue;
+        sprites[std::to_string(n)] = {{"tag", sjisToUtf8(s.tag)}, {"x", s.x}, {"y", s.y}, {"visible", s.visible},
+                                      {"cell", s.pic.currentCell},
+                                      {"opacity", s.pic.opacity < 0 ? 255 : s.pic.opacity}};
+    }
+    d["sprites"] = sprites;
     d["sound"] = {{"bgm", ""}, {"channels", json::object()}};
     json messages = json::array();
     for (const MessageRecord& m : e.messages)

@@ -6,18 +6,23 @@
 #include <unordered_set>
 #include <vector>
 
+#include "archive/archive.h"
+#include "graphics/graphics.h"
 #include "graphics/surface.h"
 #include "input/input_state.h"
 #include "input/traps.h"
 #include "platform/game_files.h"
 #include "platform/platform.h"
 #include "script/call_stack.h"
+#include "script/decode_cache.h"
 #include "script/dispatch.h"
 #include "script/executor.h"
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/source.h"
+#include "script/values.h"
 #include "script/variables.h"
+#include "shell/window_state.h"
 #include "text/page.h"
 
 struct Options {
@@ -33,9 +38,6 @@ struct Screen {
     int screenWidth = 640;
     int screenHeight = 480;
     Surface displaySurface;
-    Rect dirty;
-    std::string bg = "black";
-    std::string standing[3];  // l, c, r image tags
 };
 
 struct MessageRecord {
@@ -65,11 +67,16 @@ struct Engine {
     ExecState exec;
     CommandTable commands;
     ResultRegister result;
-    std::unordered_set<std::string> fileLog;  // lower-case names of files loaded so far
+    Values values;
+    DecodeCache decoded;
+    Archives archives;
+    std::unordered_set<std::string> fileLog;  // names of files loaded so far, as fileLogKey gives them
 
     TextPage text;
     Screen screen;
+    Graphics gfx;
     InputState input;
+    WindowState window;
     Traps traps;
     bool skipMode = false;
     bool autoMode = false;
@@ -77,7 +84,6 @@ struct Engine {
     bool closing = false;
     std::optional<ScriptError> fatal;
     std::string exitReason;  // "end", "quit" or "fatal" once the game is over
-    std::string closingCaption, closingQuestion;  // "終了確認", "終了しますか？" in Shift-JIS
     std::vector<MessageRecord> messages;  // every message box shown, for the state dump
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "archive/resources.h"
 #include "platform/sjis.h"
 #include "script/reader.h"
 #include "shell/engine.h"
@@ -12,8 +13,7 @@
 
 void initEngine(Engine& e) {
     registerAllCommands(e.commands);
-    e.closingCaption = sj("終了確認");
-    e.closingQuestion = sj("終了しますか？");
+    setArchiveExportEngine(&e);
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
 }
 
@@ -25,7 +25,10 @@ void loadGame(Engine& e) {
     e.exec = ExecState{};
     e.stack.depth = 0;
     e.labels.log.clear();
+    e.archives.plugins.clear();
+    buildDefaultMenu(e.window);
     loadScript(e.src, e.files);
+    clearDecodeCache(e);
     FirstLineOptions o = readFirstLineOptions(e.src, e.screen.screenWidth);
     if (o.screenWidth) {
         e.screen.screenWidth = o.screenWidth;
@@ -34,6 +37,7 @@ void loadGame(Engine& e) {
     if (o.globalBorder >= 0) e.vars.globalBorder = o.globalBorder;
     e.platform.setScreenSize(e.screen.screenWidth, e.screen.screenHeight);
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
+    ensureScreenSurfaces(e);
     clearAllVariables(e.vars);
     initTextTables(e);
     scanLabels(e);
@@ -43,10 +47,14 @@ void loadGame(Engine& e) {
 
 void runGame(Engine& e) {
     try {
+        e.window.debugMode = resourceExists(e, "gthrq.994");
         for (;;) {
             loadGame(e);
             executeScript(e, true);
             if (e.closing) break;
+            updateMenuBar(e);
+            e.platform.setSmoothScaling(e.window.smoothScaling);
+            if (e.options.startFullscreen) menuCommand(e, MenuFull);
             e.platform.showWindow();
             e.platform.present(e.screen.displaySurface, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1});
             e.platform.sleepMs(500);
@@ -66,6 +74,8 @@ void runGame(Engine& e) {
 }
 
 void shutdownEngine(Engine& e) {
+    closeCsvChannel(e);
+    setArchiveExportEngine(nullptr);
     if (!e.tempDir.empty()) removeTree(e.tempDir);
     e.tempDir.clear();
 }

@@ -3,60 +3,40 @@
 
 #include <algorithm>
 
+#include "graphics/graphics.h"
 #include "input/input_state.h"
 #include "shell/engine.h"
 #include "text/page.h"
 
-namespace {
+const uint8_t (&productTable())[256][256] { return blendTable().t; }
 
-struct ProductTable {
-    uint8_t t[256][256];
-    ProductTable() {
-        for (int a = 0; a < 256; ++a)
-            for (int b = 0; b < 256; ++b) t[a][b] = static_cast<uint8_t>(a * b / 255);
-    }
-};
-
-}  // namespace
-
-const uint8_t (&productTable())[256][256] {
-    static const ProductTable table;
-    return table.t;
+Surface& composedScreen(Engine& e) {
+    ensureScreenSurfaces(e);
+    return e.gfx.scene;
 }
 
-Surface& composedScreen(Engine& e) { return e.screen.displaySurface; }
+void recomposeArea(Engine& e, const Rect& r) { composeScene(e, &r); }
 
-void recomposeArea(Engine& e, const Rect& r) {
-    // The scene below the window is the black background until pictures are composed here.
+void showArea(Engine& e, const Rect& r, bool windowEffect) {
+    if (windowEffect) {
+        const UserEffect& w = e.gfx.windowEffect;
+        runEffect(e, w.base, w.duration, w.mask, &r);
+        return;
+    }
     Surface& s = composedScreen(e);
     Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, s.width - 1), std::min(r.bottom, s.height - 1)};
     if (c.empty()) return;
-    for (int y = c.top; y <= c.bottom; ++y) std::fill_n(s.row(y) + c.left * 3, (c.right - c.left + 1) * 3, uint8_t(0));
-    composeWindow(e, s, c);
+    copyRect(s, e.screen.displaySurface, c);
+    e.platform.present(e.screen.displaySurface, c);
 }
 
-void showArea(Engine& e, const Rect& r, bool) {
-    Surface& s = composedScreen(e);
-    Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, s.width - 1), std::min(r.bottom, s.height - 1)};
-    if (!c.empty()) e.platform.present(s, c);
+void textClickWait(Engine& e, bool pageWait, int x, int y) {
+    e.input.textAnchorX = x;
+    e.input.textAnchorY = y;
+    clickWait(e, pageWait);
 }
 
-void textClickWait(Engine& e, bool pageWait, int, int) { clickWait(e, pageWait); }
-
-void textDelay(Engine& e, int32_t ms, bool skippable) {
-    InputState& in = e.input;
-    in.leftClicked = false;
-    in.lastKey = 0;
-    uint32_t deadline = e.platform.nowMs() + static_cast<uint32_t>(std::max(ms, 0));
-    while (static_cast<int32_t>(e.platform.nowMs() - deadline) < 0 && !textWaitInterrupted(e)) {
-        waitStep(e, 2);
-        if (in.lastKey == KeyReturn) break;
-        if (skippable && (in.leftClicked || e.platform.keyHeld(KeyControl) || e.skipMode)) break;
-        textAnimationTick(e);
-    }
-    in.leftClicked = false;
-    in.lastKey = 0;
-}
+void textDelay(Engine& e, int32_t ms, bool skippable) { timedWait(e, ms, skippable); }
 
 bool textWaitInterrupted(const Engine& e) {
     return e.exec.resetRequested || e.exec.waitResetRequested || e.closing;
@@ -64,25 +44,49 @@ bool textWaitInterrupted(const Engine& e) {
 
 bool skipTextRequested(Engine& e) {
     InputState& in = e.input;
-    pumpOnce(e);
-    bool asked = in.leftClicked || in.lastKey == KeyReturn || e.platform.keyHeld(KeyControl);
-    if (asked) {
+    if (!pumpOnce(e)) return skipKeyHeld(e);
+    bool enter = in.lastMessage == LastMessage::Char && in.lastParam == '\r';
+    if (in.leftClicked || enter) {
         in.leftClicked = false;
-        in.lastKey = 0;
+        in.lastMessage = LastMessage::None;
+        return true;
     }
-    return asked;
+    return skipKeyHeld(e);
 }
 
-void textAnimationTick(Engine&) {}
+void textAnimationTick(Engine& e) { animationTick(e); }
 
-int menuSpeedIndex(const Engine&) { return 1; }
+int menuSpeedIndex(const Engine& e) { return std::clamp(e.window.textSpeed, 0, 2); }
 
-bool textSpeedSlider(const Engine&, int32_t&) { return false; }
+bool textSpeedSlider(const Engine& e, int32_t& value) {
+    if (!e.window.textSpeedItemUsed) return false;
+    value = e.window.textSpeedSlider.value;
+    return true;
+}
 
-bool clickWaitsPerPage(const Engine&) { return false; }
+bool clickWaitsPerPage(const Engine& e) { return e.window.pageMode == 1; }
 
-void setChipSpritesVisible(Engine&, bool) {}
+const std::string& menuFontFace(const Engine& e) { return e.window.currentFont; }
 
-bool windowImageSize(Engine&, const std::string&, int&, int&) { return false; }
+void setChipSpritesVisible(Engine& e, bool visible) {
+    for (int32_t n : e.text.window.chipSprites) {
+        if (n < 0 || n >= Graphics::spriteCount) continue;
+        e.gfx.sprites[size_t(n)].visible = visible;
+        markSprite(e, n);
+    }
+}
 
-void drawWindowImage(Engine&, Surface&, const Rect&, int, int) {}
+bool windowImageSize(Engine& e, const std::string& tag, int& width, int& height) {
+    ImageSurface& pic = e.text.window.backgroundPicture;
+    pic.reset();
+    loadImageTag(e, pic, tag);
+    if (!pic.loaded()) return false;
+    width = pic.visibleWidth();
+    height = pic.height();
+    return true;
+}
+
+void drawWindowImage(Engine& e, Surface& target, const Rect& clip, int x, int y) {
+    ImageSurface& pic = e.text.window.backgroundPicture;
+    if (pic.loaded()) drawImage(pic, target, &clip, x, y, e.screen.screenWidth, e.screen.screenHeight);
+}

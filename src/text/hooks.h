@@ -34,6 +34,8 @@ int menuSpeedIndex(const Engine& e);
 bool textSpeedSlider(const Engine& e, int32_t& value);
 // The menu's display style "one page at a time": click waits inside a page pass.
 bool clickWaitsPerPage(const Engine& e);
+// The face chosen in the menu's font entries (empty: the default face).
+const std::string& menuFontFace(const Engine& e);
 // Shows or hides the sprites registered with `windowchip`.
 void setChipSpritesVisible(Engine& e, bool visible);
 // Loads the window's background picture; returns false (nothing drawn) when it cannot be loaded,

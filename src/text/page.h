@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/surface.h"
 #include "platform/platform.h"
 #include "text/glyphs.h"
 
@@ -21,6 +22,7 @@ struct TextWindow {
     bool bold = true, shadow = true;
     int32_t background = 0x999999;   // 0xRRGGBB, or -1 when the window uses backgroundImage
     std::string backgroundImage;     // the image tag when background = -1
+    ImageSurface backgroundPicture;  // loaded from backgroundImage
     int32_t left = 0, top = 0, right = 640, bottom = 480;  // inclusive
     bool shown = false;
     bool composed = false;
@@ -65,9 +67,7 @@ struct RubyStyle {
 struct PageFlags {
     bool pageSkip = false;
     int32_t lastWaitKind = 0;  // 0 after `@`, 1 after `\`
-    bool waitPending = false;  // a wait was handed to the textgosub routine
-    int32_t pendingKind = 0;
-    bool atLineEnd = false;
+    bool waitWithoutHandOver = false;  // the next wait is carried out here, not by the textgosub routine
     bool clickSkipPage = false;  // `clickskippage`
 };
 
@@ -117,6 +117,8 @@ struct TextPage {
     TextWindow defaultWindow;
     TextStyle defaultStyle;
     bool defaultsTaken = false;
+
+    std::string menuFontApplied;  // the menu's font choice last taken into the window
 
     bool pageStart = true;
     std::string pendingNameTag;  // name tag of the line being shown (pretextgosub)

@@ -344,6 +344,15 @@ void drawRuby(Engine& e, Run& run) {
     if (!run.instant) showArea(e, shown, false);
 }
 
+// A face chosen in the menu replaces the script's from the next character on.
+void applyMenuFont(Engine& e) {
+    TextPage& t = e.text;
+    const std::string& face = menuFontFace(e);
+    if (face == t.menuFontApplied) return;
+    t.menuFontApplied = face;
+    t.window.pageFont = t.window.currentFont = face.empty() ? t.window.defaultFont : face;
+}
+
 enum class Flow { Continue, Return };
 
 // `@` and `\`: the click and page waits.
@@ -359,17 +368,20 @@ Flow handleWait(Engine& e, Run& run, bool page) {
     }
     if (run.instant) showWholeWindow(e);
     ExecState& x = e.exec;
-    if (x.textgosub.active) {
+    bool handOver = x.textgosub.active && !t.flags.waitWithoutHandOver;
+    t.flags.waitWithoutHandOver = false;
+    if (handOver) {
         if (e.stack.depth > 999) fatalScriptError(e, "スタックエラー", "textgosub処理のせいでスタックが溢れました。");
         e.stack.entries[e.stack.depth++] = e.src.scriptPos;
-        t.flags.waitPending = true;
-        t.flags.pendingKind = page ? 1 : 0;
-        if (!page) t.flags.atLineEnd = e.src.byte(e.src.scriptPos) == '\n';
+        x.waitPending = true;
+        x.pendingKind = page ? 1 : 0;
+        if (!page) x.atLineEnd = e.src.byte(e.src.scriptPos) == '\n';
         jumpToLabel(e, x.textgosub.label);
         return Flow::Return;
     }
     t.flags.lastWaitKind = page ? 1 : 0;
     textClickWait(e, page, run.x, run.y);
+    applyMenuFont(e);
     if (textWaitInterrupted(e)) return Flow::Return;
     if (page) {
         commitPage(e);
@@ -453,7 +465,7 @@ Flow drawCell(Engine& e, Run& run) {
     if (la.waitFollows || (la.count > 0 && listHas(t.clickStr.chars, la.chars[0]))) return Flow::Continue;
     if (!clickStrChar || suppressed) return Flow::Continue;
     bool page = t.line >= linesPerPage(w) - t.clickStr.lastLines;
-    if (e.exec.textgosub.active) {
+    if (e.exec.textgosub.active && !t.flags.waitWithoutHandOver) {
         // The rest of the string is read again from the script after the textgosub routine.
         e.src.scriptPos -= static_cast<int32_t>(std::min<size_t>(s.size() - run.i, size_t(e.src.scriptPos)));
     }
@@ -647,6 +659,7 @@ bool beginDisplay(Engine& e, Run& run) {
     run.rubySpace = !e.exec.englishMode &&
                     (t.ruby.mode == 1 || (t.ruby.mode == 2 && run.s.find('(') != std::string::npos));
     if (t.column == 0 && t.line == 0) w.vertical = w.verticalPending;
+    applyMenuFont(e);
     if (w.currentFont.empty()) w.currentFont = w.pageFont;
     if (clampedWindowRect(e).empty()) return false;
     showMessageWindow(e);

@@ -187,20 +187,6 @@ void cmdRubyon(Engine& e) { readRuby(e, 1); }
 void cmdRubyon2(Engine& e) { readRuby(e, 2); }
 void cmdRubyoff(Engine& e) { e.text.ruby.mode = 0; }
 
-// The continuation of a wait handed to the textgosub routine.
-void cmdTexec(Engine& e) {
-    TextPage& t = e.text;
-    if (!t.flags.waitPending) return;
-    t.flags.waitPending = false;
-    if (t.flags.pendingKind == 1) {
-        t.column = t.line = 0;
-        commitPage(e);
-        newPage(e);
-    } else if (t.flags.atLineEnd && t.column != 0) {
-        newLine(e);
-    }
-}
-
 }  // namespace
 
 void registerTextCommands(CommandTable& t) {
@@ -230,5 +216,4 @@ void registerTextCommands(CommandTable& t) {
     t.add("rubyon", cmdRubyon);
     t.add("rubyon2", cmdRubyon2);
     t.add("rubyoff", cmdRubyoff);
-    t.add("texec", cmdTexec);
 }

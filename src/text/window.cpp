@@ -137,6 +137,7 @@ void cmdSetwindowCommon(Engine& e, bool clearLog) {
     w.shadow = v[10] != 0;
     w.background = colour;
     w.backgroundImage = image;
+    w.backgroundPicture.reset();
     w.left = left;
     w.top = top;
     if (colour == -1) {
@@ -161,6 +162,7 @@ void cmdSetwindow2(Engine& e) {
     recomposeArea(e, widened(windowRect(w), 1));
     w.background = colour;
     w.backgroundImage = image;
+    w.backgroundPicture.reset();
     if (colour == -1) {
         int iw, ih;
         windowImageSize(e, image, iw, ih);

@@ -4,7 +4,10 @@
 //   expect.txt   one check a line:  PATH = VALUE  (equal)  or  PATH ~ TEXT  (contains)
 //                PATH is "status", "stderr", or a dotted path into the dump ("num.5", "fatal.caption")
 //   args.txt     extra command-line options (optional), one a line
+//   png FILE ~ N in expect.txt: the final screenshot matches the reference picture FILE (beside
+//                expect.txt) with no channel differing by more than N
 #include <dirent.h>
+#include <png.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -80,6 +83,35 @@ std::string lookup(const nlohmann::json& dump, const std::string& path, bool& fo
     return cur->is_string() ? cur->get<std::string>() : cur->dump();
 }
 
+// RGB bytes of a PNG file; empty when it cannot be read.
+std::vector<uint8_t> readPngRgb(const std::string& path, int& w, int& h) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return {};
+    w = static_cast<int>(img.width);
+    h = static_cast<int>(img.height);
+    return px;
+}
+
+// Compares the screenshot with the reference; a message when they differ.
+std::string comparePictures(const std::string& shot, const std::string& reference, int tolerance) {
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    std::vector<uint8_t> a = readPngRgb(shot, w1, h1), b = readPngRgb(reference, w2, h2);
+    if (a.empty()) return "no screenshot";
+    if (b.empty()) return "cannot read " + reference;
+    if (w1 != w2 || h1 != h2) return "size differs";
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs(a[i] - b[i]) > tolerance) {
+            size_t p = i / 3;
+            return "pixel (" + std::to_string(p % w1) + ", " + std::to_string(p / w1) + ") differs by " +
+                   std::to_string(std::abs(a[i] - b[i]));
+        }
+    return "";
+}
+
 class Scenario : public testing::TestWithParam<std::string> {};
 
 TEST_P(Scenario, PlaysAsExpected) {
@@ -88,6 +120,9 @@ TEST_P(Scenario, PlaysAsExpected) {
     std::string game = work + "/game";
     copyGame(src + "/game", game);
     std::string cmd = shellQuote(VELMORA_BINARY) + " --headless --dump " + shellQuote(work + "/dump.json");
+    std::string expectText = readText(src + "/expect.txt");
+    if (expectText.find("\npng ") != std::string::npos || expectText.rfind("png ", 0) == 0)
+        cmd += " --screenshot " + shellQuote(work + "/shot.png");
     if (exists(src + "/input.txt")) cmd += " --input " + shellQuote(src + "/input.txt");
     if (exists(src + "/args.txt")) {
         std::stringstream args(readText(src + "/args.txt"));
@@ -101,7 +136,7 @@ TEST_P(Scenario, PlaysAsExpected) {
     nlohmann::json dump = nlohmann::json::parse(readText(work + "/dump.json"), nullptr, false);
     ASSERT_FALSE(dump.is_discarded()) << "no dump; stderr: " << err;
 
-    std::stringstream expect(readText(src + "/expect.txt"));
+    std::stringstream expect(expectText);
     for (std::string line; std::getline(expect, line);) {
         if (line.empty() || line[0] == '#') continue;
         size_t op = line.find(" = ");
@@ -112,6 +147,11 @@ TEST_P(Scenario, PlaysAsExpected) {
         }
         ASSERT_NE(op, std::string::npos) << "bad expect line: " << line;
         std::string path = line.substr(0, op), want = line.substr(op + 3);
+        if (path.rfind("png ", 0) == 0) {
+            std::string reference = src + "/" + path.substr(4);
+            EXPECT_EQ(comparePictures(work + "/shot.png", reference, std::stoi(want)), "") << reference;
+            continue;
+        }
         bool found = true;
         std::string got = path == "status" ? std::to_string(status) : path == "stderr" ? err : lookup(dump, path, found);
         EXPECT_TRUE(found) << path << " missing from the dump";

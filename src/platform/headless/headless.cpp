@@ -105,6 +105,10 @@ bool HeadlessPlatform::loadInput(const std::string& text, std::string& error) {
     return true;
 }
 
+void HeadlessPlatform::dropPendingClicks() {
+    std::erase_if(pending_, [](const Event& ev) { return ev.type == EventType::MouseUp || ev.type == EventType::Char; });
+}
+
 bool HeadlessPlatform::keyHeld(int key) const { return key > 0 && key < 512 && keys_[key]; }
 
 void HeadlessPlatform::sleepMs(uint32_t ms) {
@@ -199,7 +203,8 @@ bool HeadlessPlatform::pollEvent(Event& ev) {
         Event tmp;
         if (!takeEvent(taken, tmp)) return false;
         lines_.pop_front();
-        if (taken.atMs < 0) awaiting_ = false;
+        // A menu choice or a pointer move does not end a wait by itself: the wait still wants the player.
+        if (taken.atMs < 0 && taken.verb != "menu" && taken.verb != "move") awaiting_ = false;
     }
     ev = pending_.front();
     pending_.pop_front();

@@ -46,6 +46,14 @@ public:
     BoxAnswer messageBox(const std::string& caption, const std::string& text, BoxButtons buttons, BoxIcon icon) override;
     bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) override;
     void showFatalError(const std::string& caption, const std::string& text) override;
+    void setMenuBar(const std::vector<MenuEntry>& bar, bool shown) override { menuBar_ = bar; menuShown_ = shown; }
+    void dropPendingClicks() override;
+    void warpPointer(int x, int y) override { px_ = x; py_ = y; }
+
+    // What a window would show, for tests.
+    const std::vector<MenuEntry>& menuBar() const { return menuBar_; }
+    bool menuShown() const { return menuShown_; }
+    const std::string& title() const { return title_; }
 
 private:
     // Runs lines that act at once (keydown, keyup, wait, and timed lines that are due).
@@ -64,6 +72,8 @@ private:
     int width_ = 640, height_ = 480;
     bool fullscreen_ = false;
     std::string title_;
+    std::vector<MenuEntry> menuBar_;
+    bool menuShown_ = false;
 };
 
 int keyFromName(const std::string& name);

@@ -1,15 +1,15 @@
-// The window backend: an SDL window whose drawing area is the engine's screen, scaled with its
-// aspect ratio kept (letterboxed) when the window is resized or full screen.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
 
+#include <algorithm>
 #include <cstdio>
 
-#include <vector>
-
 #include "graphics/surface.h"
-#include "platform/platform.h"
+#include "platform/font_list.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -40,214 +40,604 @@ int keyFromSdl(SDL_Keycode k) {
     return KeyNone;
 }
 
-class SdlPlatform : public Platform {
-public:
-    bool open(std::string& why) {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
-            why = SDL_GetError();
-            return false;
-        }
-        window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
-        if (!window_) {
-            why = SDL_GetError();
-            return false;
-        }
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) {
-            why = SDL_GetError();
-            return false;
-        }
-        makeTexture();
-        return true;
-    }
+int guiButton(uint8_t sdlButton) {
+    return sdlButton == SDL_BUTTON_LEFT ? 0 : sdlButton == SDL_BUTTON_RIGHT ? 1 : sdlButton == SDL_BUTTON_MIDDLE ? 2 : -1;
+}
 
-    ~SdlPlatform() override {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_Quit();
-    }
+// The menu's Japanese captions need a Japanese font; IPA Gothic is installed with the engine.
+void loadGuiFont() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    std::string file = fontFileFor("IPAGothic:lang=ja");
+    if (file.empty() || !io.Fonts->AddFontFromFileTTF(file.c_str(), 14.0f, nullptr, io.Fonts->GetGlyphRangesJapanese()))
+        io.Fonts->AddFontDefault();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);  // builds the glyphs, so that texts can be measured
+}
 
-    bool pollEvent(Event& ev) override {
-        SDL_Event se;
-        while (SDL_PollEvent(&se)) {
-            if (translate(se, ev)) return true;
-        }
-        return false;
-    }
-
-    uint32_t nowMs() override { return SDL_GetTicks(); }
-    void sleepMs(uint32_t ms) override { SDL_Delay(ms); }
-    void awaitPlayer(AwaitKind) override {}
-
-    void setScreenSize(int w, int h) override {
-        if (w == width_ && h == height_) return;
-        width_ = w;
-        height_ = h;
-        SDL_SetWindowSize(window_, w, h);
-        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        makeTexture();
-    }
-
-    void present(const Surface& s, const Rect& dirty) override {
-        if (s.width != width_ || s.height != height_ || s.bitsPerPixel != 24) return;
-        Rect r = dirty;
-        if (r.left < 0) r.left = 0;
-        if (r.top < 0) r.top = 0;
-        if (r.right >= width_) r.right = width_ - 1;
-        if (r.bottom >= height_) r.bottom = height_ - 1;
-        if (!r.empty()) {
-            // The texture is BGR24 top-down; the surface rows are bottom-up.
-            int w = r.right - r.left + 1;
-            for (int y = r.top; y <= r.bottom; ++y) {
-                SDL_Rect line{r.left, y, w, 1};
-                SDL_UpdateTexture(texture_, &line, s.row(y) + r.left * 3, w * 3);
-            }
-        }
-        redraw();
-    }
-
-    void showWindow() override {
-        SDL_ShowWindow(window_);
-        redraw();
-    }
-    void setTitle(const std::string& sjis) override { SDL_SetWindowTitle(window_, sjisToUtf8(sjis).c_str()); }
-    void setFullscreen(bool on) override {
-        if (on == fullscreen_) return;
-        if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
-        redraw();
-    }
-    bool isFullscreen() const override { return fullscreen_; }
-    void windowSize(int& w, int& h) const override { SDL_GetWindowSize(window_, &w, &h); }
-    bool keyHeld(int key) const override {
-        SDL_Keymod m = SDL_GetModState();
-        const Uint8* st = SDL_GetKeyboardState(nullptr);
-        switch (key) {
-        case KeyControl: return (m & KMOD_CTRL) != 0;
-        case KeyAlt: return (m & KMOD_ALT) != 0;
-        case KeyShift: return (m & KMOD_SHIFT) != 0;
-        case KeyReturn: return st[SDL_SCANCODE_RETURN] != 0;
-        default: return false;
-        }
-    }
-    void pointer(int& x, int& y) const override {
-        x = px_;
-        y = py_;
-    }
-
-    BoxAnswer messageBox(const std::string& caption, const std::string& text, BoxButtons buttons,
-                         BoxIcon icon) override {
-        std::string c = sjisToUtf8(caption), t = sjisToUtf8(text);
-        std::vector<SDL_MessageBoxButtonData> b;
-        auto add = [&](int id, const char* label, bool def) {
-            b.push_back({def ? Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : Uint32(0), id, label});
-        };
-        switch (buttons) {
-        case BoxButtons::Ok: add(int(BoxAnswer::Ok), "OK", true); break;
-        case BoxButtons::OkCancel: add(int(BoxAnswer::Ok), "OK", true); add(int(BoxAnswer::Cancel), "キャンセル", false); break;
-        case BoxButtons::YesNo: add(int(BoxAnswer::Yes), "はい", true); add(int(BoxAnswer::No), "いいえ", false); break;
-        case BoxButtons::RetryCancel: add(int(BoxAnswer::Retry), "再試行", true); add(int(BoxAnswer::Cancel), "キャンセル", false); break;
-        }
-        Uint32 flags = icon == BoxIcon::Error ? SDL_MESSAGEBOX_ERROR
-                       : icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
-        SDL_MessageBoxData data{flags, window_, c.c_str(), t.c_str(), static_cast<int>(b.size()), b.data(), nullptr};
-        int hit = b.front().buttonid;
-        if (SDL_ShowMessageBox(&data, &hit) != 0) SDL_Log("%s: %s", c.c_str(), t.c_str());
-        if (hit < 0) hit = buttons == BoxButtons::Ok ? int(BoxAnswer::Ok) : int(BoxAnswer::Cancel);
-        return static_cast<BoxAnswer>(hit);
-    }
-
-    bool inputDialog(const std::string&, const std::string&, std::string&) override { return false; }
-
-    void showFatalError(const std::string& caption, const std::string& text) override {
-        std::fprintf(stderr, "%s: %s\n", sjisToUtf8(caption).c_str(), sjisToUtf8(text).c_str());
-        messageBox(caption, text, BoxButtons::Ok, BoxIcon::Error);
-    }
-
-private:
-    void makeTexture() {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-        SDL_RenderSetLogicalSize(renderer_, width_, height_);
-    }
-
-    void redraw() {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
-    }
-
-    // Window coordinates to screen pixels, through the letterboxed scaling.
-    void toScreen(int wx, int wy, int& x, int& y) {
-        float lx = 0, ly = 0;
-        SDL_RenderWindowToLogical(renderer_, wx, wy, &lx, &ly);
-        x = static_cast<int>(lx);
-        y = static_cast<int>(ly);
-    }
-
-    bool translate(const SDL_Event& se, Event& ev) {
-        ev = Event{};
-        switch (se.type) {
-        case SDL_QUIT:
-            ev.type = EventType::Quit;
-            return true;
-        case SDL_WINDOWEVENT:
-            if (se.window.event == SDL_WINDOWEVENT_EXPOSED || se.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) redraw();
-            return false;
-        case SDL_MOUSEMOTION:
-            toScreen(se.motion.x, se.motion.y, px_, py_);
-            ev.type = EventType::MouseMove;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            toScreen(se.button.x, se.button.y, px_, py_);
-            ev.type = se.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
-            ev.button = se.button.button == SDL_BUTTON_RIGHT ? MouseButton::Right
-                        : se.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle : MouseButton::Left;
-            break;
-        case SDL_MOUSEWHEEL:
-            ev.type = EventType::Wheel;
-            ev.wheel = se.wheel.y;
-            break;
-        case SDL_KEYDOWN:
-            if (se.key.keysym.sym == SDLK_RETURN && (se.key.keysym.mod & KMOD_ALT)) {
-                setFullscreen(!fullscreen_);
-                return false;
-            }
-            ev.type = EventType::KeyDown;
-            ev.key = keyFromSdl(se.key.keysym.sym);
-            return ev.key != KeyNone;
-        case SDL_KEYUP:
-            ev.type = EventType::KeyUp;
-            ev.key = keyFromSdl(se.key.keysym.sym);
-            return ev.key != KeyNone;
-        case SDL_TEXTINPUT: {
-            std::string s = utf8ToSjis(se.text.text);
-            if (s.empty()) return false;
-            ev.type = EventType::Char;
-            ev.ch = static_cast<unsigned char>(s[0]);
-            if (s.size() > 1) ev.ch = (ev.ch << 8) | static_cast<unsigned char>(s[1]);
-            return true;
-        }
-        default:
-            return false;
-        }
-        ev.x = px_;
-        ev.y = py_;
-        return true;
-    }
-
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int width_ = 640, height_ = 480;
-    int px_ = 0, py_ = 0;
-    bool fullscreen_ = false;
-};
+// The visible part of a GUI label ("caption##id").
+float labelWidth(const std::string& label) {
+    ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+    size_t hash = label.find("##");
+    std::string visible = label.substr(0, hash);
+    return font->CalcTextSizeA(font->FontSize, 1e9f, 0.0f, visible.c_str()).x;
+}
 
 }  // namespace
+
+SdlPlatform::~SdlPlatform() {
+    if (imgui_) {
+        ImGui_ImplSDLRenderer_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    if (controller_) SDL_GameControllerClose(controller_);
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool SdlPlatform::open(std::string& why) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+        why = SDL_GetError();
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) {
+        why = SDL_GetError();
+        return false;
+    }
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    loadGuiFont();
+    ImGui_ImplSDL2_InitForSDLRenderer(window_);  // keyboard and text for the dialogs' edit fields
+    ImGui_ImplSDLRenderer_Init(renderer_);
+    imgui_ = true;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    rowHeight_ = static_cast<int>(ImGui::GetIO().Fonts->Fonts[0]->FontSize + 2 * style.FramePadding.y + 0.5f);
+    for (int i = 0; i < SDL_NumJoysticks() && !controller_; ++i)
+        if (SDL_IsGameController(i)) controller_ = SDL_GameControllerOpen(i);
+    makeTexture();
+    return true;
+}
+
+uint32_t SdlPlatform::nowMs() { return SDL_GetTicks(); }
+
+void SdlPlatform::sleepMs(uint32_t ms) {
+    // An open menu keeps animating while the engine idles.
+    if (popupOpen_ && SDL_GetTicks() - lastFrame_ >= 16) frame();
+    SDL_Delay(ms);
+}
+
+void SdlPlatform::makeTexture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_BGR24, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    SDL_SetTextureScaleMode(texture_, smooth_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
+void SdlPlatform::setScreenSize(int w, int h) {
+    if (w == width_ && h == height_) return;
+    width_ = w;
+    height_ = h;
+    makeTexture();
+    resizeForScreen();
+}
+
+// The window's size for the screen: the picture at 1:1 plus the menu bar above it when shown.
+void SdlPlatform::resizeForScreen() {
+    if (fullscreen_) return;
+    SDL_SetWindowSize(window_, width_, height_ + (barShownInWindow() ? menuHeight_ : 0));
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+int SdlPlatform::menuBarHeight(int width) const { return static_cast<int>(menuRows(width).size()) * rowHeight_; }
+
+void SdlPlatform::pictureRect(int& x, int& y, int& w, int& h) const {
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    int top = barShownInWindow() ? menuBarHeight(ww) : 0;
+    int aw = ww, ah = std::max(wh - top, 1);
+    // The largest rectangle of the screen's shape that fits, centred.
+    if (static_cast<int64_t>(aw) * height_ <= static_cast<int64_t>(ah) * width_) {
+        w = aw;
+        h = static_cast<int>(static_cast<int64_t>(aw) * height_ / width_);
+    } else {
+        h = ah;
+        w = static_cast<int>(static_cast<int64_t>(ah) * width_ / height_);
+    }
+    x = (aw - w) / 2;
+    y = top + (ah - h) / 2;
+}
+
+void SdlPlatform::toScreen(int wx, int wy, int& x, int& y) const {
+    int rx, ry, rw, rh;
+    pictureRect(rx, ry, rw, rh);
+    x = std::clamp(static_cast<int>(static_cast<int64_t>(wx - rx) * width_ / std::max(rw, 1)), 0, width_ - 1);
+    y = std::clamp(static_cast<int>(static_cast<int64_t>(wy - ry) * height_ / std::max(rh, 1)), 0, height_ - 1);
+}
+
+void SdlPlatform::present(const Surface& s, const Rect& dirty) {
+    if (s.width != width_ || s.height != height_ || s.bitsPerPixel != 24) return;
+    Rect r = dirty;
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, width_ - 1);
+    r.bottom = std::min(r.bottom, height_ - 1);
+    if (!r.empty()) {
+        // The texture is BGR24 top-down; the surface rows are bottom-up.
+        int w = r.right - r.left + 1;
+        for (int y = r.top; y <= r.bottom; ++y) {
+            SDL_Rect line{r.left, y, w, 1};
+            SDL_UpdateTexture(texture_, &line, s.row(y) + r.left * 3, w * 3);
+        }
+    }
+    frame();
+}
+
+void SdlPlatform::showWindow() {
+    SDL_ShowWindow(window_);
+    frame();
+}
+
+void SdlPlatform::setTitle(const std::string& sjis) { SDL_SetWindowTitle(window_, sjisToUtf8(sjis).c_str()); }
+
+void SdlPlatform::setFullscreen(bool on) {
+    if (on == fullscreen_) return;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+    fullscreen_ = on;
+    if (!on) resizeForScreen();
+    frame();
+}
+
+void SdlPlatform::windowSize(int& w, int& h) const { SDL_GetWindowSize(window_, &w, &h); }
+
+bool SdlPlatform::keyHeld(int key) const {
+    SDL_Keymod m = SDL_GetModState();
+    const Uint8* st = SDL_GetKeyboardState(nullptr);
+    switch (key) {
+    case KeyControl: return (m & KMOD_CTRL) != 0;
+    case KeyAlt: return (m & KMOD_ALT) != 0;
+    case KeyShift: return (m & KMOD_SHIFT) != 0;
+    case KeyReturn: return st[SDL_SCANCODE_RETURN] != 0;
+    default: return false;
+    }
+}
+
+void SdlPlatform::setMenuBar(const std::vector<MenuEntry>& bar, bool shown) {
+    int counter = 0;
+    std::function<std::vector<MenuItemUtf8>(const std::vector<MenuEntry>&)> convert =
+        [&](const std::vector<MenuEntry>& items) {
+            std::vector<MenuItemUtf8> out;
+            for (const MenuEntry& m : items) {
+                MenuItemUtf8 u;
+                u.label = sjisToUtf8(m.caption) + "##" + std::to_string(counter++);
+                u.id = m.id;
+                u.checked = m.checked;
+                u.submenu = m.submenu;
+                if (m.submenu) u.items = convert(m.items);
+                out.push_back(std::move(u));
+            }
+            return out;
+        };
+    int oldHeight = barShownInWindow() ? menuHeight_ : 0;
+    menu_ = convert(bar);
+    menuShown_ = shown;
+    menuHeight_ = static_cast<int>(menuRows(width_).size()) * rowHeight_;
+    if (oldHeight != (barShownInWindow() ? menuHeight_ : 0)) resizeForScreen();
+    frame();
+}
+
+void SdlPlatform::setSmoothScaling(bool smooth) {
+    smooth_ = smooth;
+    if (texture_) SDL_SetTextureScaleMode(texture_, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    frame();
+}
+
+bool SdlPlatform::itemRect(int key, float& x0, float& y0, float& x1, float& y1) const {
+    auto it = itemRects_.find(key);
+    if (it == itemRects_.end()) return false;
+    x0 = it->second.x0;
+    y0 = it->second.y0;
+    x1 = it->second.x1;
+    y1 = it->second.y1;
+    return true;
+}
+
+// One entry; `key` names it for itemRect (the id of a command, -1 - position at the top level).
+void SdlPlatform::drawMenuItem(const MenuItemUtf8& m, int key) {
+    bool open = false;
+    if (m.submenu) open = ImGui::BeginMenu(m.label.c_str());
+    else if (ImGui::MenuItem(m.label.c_str(), nullptr, m.checked)) chosen_.push_back(m.id);
+    ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    if (key < 0 || !m.submenu) itemRects_[key] = {a.x, a.y, b.x, b.y};
+    if (open) {
+        for (const MenuItemUtf8& item : m.items) drawMenuItem(item, item.id);
+        ImGui::EndMenu();
+    }
+}
+
+// Like a window's menu bar, the top-level entries wrap into as many rows as the width needs.
+std::vector<std::vector<size_t>> SdlPlatform::menuRows(int width) const {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    std::vector<std::vector<size_t>> rows;
+    float x = 0;
+    for (size_t i = 0; i < menu_.size(); ++i) {
+        float w = labelWidth(menu_[i].label) + 2 * style.ItemSpacing.x;
+        if (rows.empty() || (x + w > static_cast<float>(width) && !rows.back().empty())) {
+            rows.emplace_back();
+            x = style.FramePadding.x;
+        }
+        rows.back().push_back(i);
+        x += w;
+    }
+    return rows;
+}
+
+void SdlPlatform::drawMenuBar(int width) {
+    std::vector<std::vector<size_t>> rows = menuRows(width);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        ImGui::SetNextWindowPos(ImVec2(0, static_cast<float>(r) * static_cast<float>(rowHeight_)));
+        ImGui::SetNextWindowSize(ImVec2(static_cast<float>(width), static_cast<float>(rowHeight_)));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(0, 0));
+        std::string name = "##menubar" + std::to_string(r);
+        ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_MenuBar |
+                                 ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+        if (ImGui::Begin(name.c_str(), nullptr, flags) && ImGui::BeginMenuBar()) {
+            for (size_t i : rows[r]) drawMenuItem(menu_[i], -1 - static_cast<int>(i));
+            ImGui::EndMenuBar();
+        }
+        ImGui::End();
+        ImGui::PopStyleVar(4);
+    }
+}
+
+void SdlPlatform::frame(const std::function<void()>& dialog) {
+    uint32_t now = SDL_GetTicks();
+    ImGuiIO& io = ImGui::GetIO();
+    int ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+    io.DisplaySize = ImVec2(static_cast<float>(ww), static_cast<float>(wh));
+    io.DeltaTime = std::max(static_cast<float>(now - lastFrame_) / 1000.0f, 0.001f);
+    lastFrame_ = now;
+    io.MousePos = ImVec2(guiMouseX_, guiMouseY_);
+    // A press shorter than a frame still counts as held for one frame.
+    for (int i = 0; i < 3; ++i) {
+        io.MouseDown[i] = guiDown_[i] || guiPressed_[i];
+        guiPressed_[i] = false;
+    }
+    ImGui_ImplSDLRenderer_NewFrame();
+    ImGui::NewFrame();
+    if (menuShown_) drawMenuBar(ww);
+    if (dialog) dialog();
+    popupOpen_ = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    ImGui::Render();
+
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    int x, y, w, h;
+    pictureRect(x, y, w, h);
+    SDL_Rect dst{x, y, w, h};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlPlatform::trackMouse(const SDL_Event& se) {
+    switch (se.type) {
+    case SDL_MOUSEMOTION:
+        guiMouseX_ = static_cast<float>(se.motion.x);
+        guiMouseY_ = static_cast<float>(se.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        guiMouseX_ = static_cast<float>(se.button.x);
+        guiMouseY_ = static_cast<float>(se.button.y);
+        int b = guiButton(se.button.button);
+        if (b < 0) break;
+        guiDown_[b] = se.type == SDL_MOUSEBUTTONDOWN;
+        if (guiDown_[b]) guiPressed_[b] = true;
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (se.window.event == SDL_WINDOWEVENT_LEAVE) guiMouseX_ = guiMouseY_ = -1;
+        break;
+    default:
+        break;
+    }
+}
+
+bool SdlPlatform::pollEvent(Event& ev) {
+    if (!chosen_.empty()) {
+        ev = Event{};
+        ev.type = EventType::Menu;
+        ev.menuId = chosen_.front();
+        chosen_.pop_front();
+        return true;
+    }
+    SDL_Event se;
+    while (SDL_PollEvent(&se)) {
+        trackMouse(se);
+        bool button = se.type == SDL_MOUSEBUTTONDOWN || se.type == SDL_MOUSEBUTTONUP;
+        // Clicks on the menu bar, or while one of its menus is open, belong to the menu.
+        int ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+        bool forMenu = button && menuShown_ && (popupOpen_ || se.button.y < menuBarHeight(ww));
+        // The bar highlights the entry under the pointer.
+        if (se.type == SDL_MOUSEMOTION && menuShown_) {
+            bool overBar = se.motion.y < menuBarHeight(ww) || popupOpen_;
+            if ((overBar || hoverBar_) && SDL_GetTicks() - lastFrame_ >= 16) frame();
+            hoverBar_ = overBar;
+        }
+        if (button && menuShown_) {
+            frame();
+            if (!chosen_.empty()) return pollEvent(ev);
+        }
+        if (forMenu) continue;
+        if (translate(se, ev)) return true;
+    }
+    return false;
+}
+
+bool SdlPlatform::translate(const SDL_Event& se, Event& ev) {
+    ev = Event{};
+    switch (se.type) {
+    case SDL_QUIT:
+        ev.type = EventType::Quit;
+        return true;
+    case SDL_WINDOWEVENT:
+        if (se.window.event == SDL_WINDOWEVENT_EXPOSED || se.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) frame();
+        return false;
+    case SDL_CONTROLLERDEVICEADDED:
+        if (!controller_) controller_ = SDL_GameControllerOpen(se.cdevice.which);
+        return false;
+    case SDL_MOUSEMOTION:
+        toScreen(se.motion.x, se.motion.y, px_, py_);
+        ev.type = EventType::MouseMove;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        toScreen(se.button.x, se.button.y, px_, py_);
+        ev.type = se.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
+        ev.button = se.button.button == SDL_BUTTON_RIGHT ? MouseButton::Right
+                    : se.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle : MouseButton::Left;
+        break;
+    case SDL_MOUSEWHEEL:
+        ev.type = EventType::Wheel;
+        ev.wheel = se.wheel.y;
+        break;
+    case SDL_KEYDOWN:
+        if (se.key.keysym.sym == SDLK_RETURN && (se.key.keysym.mod & KMOD_ALT)) {
+            ev.type = EventType::Menu;  // the accelerator Alt+Enter
+            ev.menuId = 40029;
+            return true;
+        }
+        ev.type = EventType::KeyDown;
+        ev.key = keyFromSdl(se.key.keysym.sym);
+        return ev.key != KeyNone;
+    case SDL_KEYUP:
+        ev.type = EventType::KeyUp;
+        ev.key = keyFromSdl(se.key.keysym.sym);
+        return ev.key != KeyNone;
+    case SDL_TEXTINPUT: {
+        std::string s = utf8ToSjis(se.text.text);
+        if (s.empty()) return false;
+        ev.type = EventType::Char;
+        ev.ch = static_cast<unsigned char>(s[0]);
+        if (s.size() > 1) ev.ch = (ev.ch << 8) | static_cast<unsigned char>(s[1]);
+        return true;
+    }
+    default:
+        return false;
+    }
+    ev.x = px_;
+    ev.y = py_;
+    return true;
+}
+
+void SdlPlatform::dropPendingClicks() {
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEBUTTONUP);
+    SDL_FlushEvent(SDL_TEXTINPUT);
+}
+
+void SdlPlatform::warpPointer(int x, int y) {
+    int rx, ry, rw, rh;
+    pictureRect(rx, ry, rw, rh);
+    SDL_WarpMouseInWindow(window_, rx + (2 * x + 1) * rw / (2 * width_), ry + (2 * y + 1) * rh / (2 * height_));
+    px_ = x;
+    py_ = y;
+}
+
+void SdlPlatform::minimizeWindow() { SDL_MinimizeWindow(window_); }
+
+bool SdlPlatform::readGamepad(GamepadState& state) {
+    if (!controller_ || !SDL_GameControllerGetAttached(controller_)) return false;
+    auto axis = [&](SDL_GameControllerAxis a) {
+        int v = SDL_GameControllerGetAxis(controller_, a);
+        return std::clamp(v * 100 / 32767, -100, 100);
+    };
+    state.x = axis(SDL_CONTROLLER_AXIS_LEFTX);
+    state.y = axis(SDL_CONTROLLER_AXIS_LEFTY);
+    static const SDL_GameControllerButton buttons[8] = {
+        SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_B, SDL_CONTROLLER_BUTTON_X,
+        SDL_CONTROLLER_BUTTON_Y, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+        SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_START};
+    for (int i = 0; i < 8; ++i) state.buttons[i] = SDL_GameControllerGetButton(controller_, buttons[i]) ? 128 : 0;
+    return true;
+}
+
+void SdlPlatform::modal(const std::function<bool(bool cancel)>& draw) {
+    bool running = true, cancel = false;
+    while (running) {
+        SDL_Event se;
+        while (!cancel && SDL_PollEvent(&se)) {
+            trackMouse(se);
+            if (se.type == SDL_KEYDOWN || se.type == SDL_KEYUP || se.type == SDL_TEXTINPUT) ImGui_ImplSDL2_ProcessEvent(&se);
+            // Escape cancels; the close box cancels too and is then handled by the engine.
+            if (se.type == SDL_KEYDOWN && se.key.keysym.sym == SDLK_ESCAPE) cancel = true;
+            if (se.type == SDL_QUIT) {
+                SDL_PushEvent(&se);
+                cancel = true;
+            }
+        }
+        frame([&] { running = draw(cancel); });
+        SDL_Delay(10);
+    }
+    frame();
+}
+
+namespace {
+
+// Opens the popup once and draws OK / キャンセル; returns 1 OK, 0 Cancel, -1 still open.
+int dialogButtons() {
+    if (ImGui::Button("OK", ImVec2(90, 0))) return 1;
+    ImGui::SameLine();
+    if (ImGui::Button("キャンセル", ImVec2(90, 0))) return 0;
+    return -1;
+}
+
+}  // namespace
+
+bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<SliderSpec>& sliders,
+                               const std::function<void(const std::vector<SliderSpec>&)>& changed) {
+    std::string title = sjisToUtf8(caption) + "##dialog";
+    std::vector<std::string> labels;
+    for (const SliderSpec& s : sliders) labels.push_back(sjisToUtf8(s.label));
+    std::vector<SliderSpec> original = sliders;
+    int result = -1;
+    bool opened = false;
+    modal([&](bool cancel) {
+        if (!opened) ImGui::OpenPopup(title.c_str());
+        opened = true;
+        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+        bool moved = false;
+        bool vertical = sliders.size() > 1;
+        for (size_t i = 0; i < sliders.size(); ++i) {
+            SliderSpec& s = sliders[i];
+            ImGui::PushID(static_cast<int>(i));
+            if (vertical) {
+                if (i) ImGui::SameLine();
+                ImGui::BeginGroup();
+                ImGui::TextUnformatted(labels[i].c_str());
+            } else {
+                ImGui::TextUnformatted(labels[i].c_str());
+            }
+            if (!s.enabled) ImGui::BeginDisabled();
+            // Inverted sliders (attenuations) put the loudest value at the top.
+            int shown = s.inverted ? s.max + s.min - s.value : s.value;
+            bool m = vertical ? ImGui::VSliderInt("##v", ImVec2(48, 180), &shown, s.min, s.max)
+                              : ImGui::SliderInt("##h", &shown, s.min, s.max);
+            if (m) {
+                s.value = s.inverted ? s.max + s.min - shown : shown;
+                moved = true;
+            }
+            if (!s.enabled) ImGui::EndDisabled();
+            if (vertical) ImGui::EndGroup();
+            ImGui::PopID();
+        }
+        if (moved && changed) changed(sliders);
+        result = cancel ? 0 : dialogButtons();
+        if (result >= 0) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return result < 0;
+    });
+    if (result != 1) {
+        sliders = original;
+        if (changed) changed(sliders);
+    }
+    return result == 1;
+}
+
+bool SdlPlatform::choiceDialog(const std::string& caption, const std::vector<std::string>& items, int& selected) {
+    std::string title = sjisToUtf8(caption) + "##choice";
+    std::vector<std::string> labels;
+    for (const std::string& s : items) labels.push_back(sjisToUtf8(s));
+    int current = std::clamp(selected, 0, std::max(static_cast<int>(items.size()) - 1, 0));
+    int result = -1;
+    bool opened = false;
+    modal([&](bool cancel) {
+        if (!opened) ImGui::OpenPopup(title.c_str());
+        opened = true;
+        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+        if (ImGui::BeginCombo("##items", labels.empty() ? "" : labels[static_cast<size_t>(current)].c_str())) {
+            for (size_t i = 0; i < labels.size(); ++i)
+                if (ImGui::Selectable(labels[i].c_str(), static_cast<int>(i) == current)) current = static_cast<int>(i);
+            ImGui::EndCombo();
+        }
+        result = cancel ? 0 : dialogButtons();
+        if (result >= 0) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return result < 0;
+    });
+    if (result == 1) selected = current;
+    return result == 1;
+}
+
+bool SdlPlatform::inputDialog(const std::string& caption, const std::string& prompt, std::string& text) {
+    std::string title = sjisToUtf8(caption) + "##input";
+    std::string label = sjisToUtf8(prompt);
+    std::string utf8 = sjisToUtf8(text);
+    char buffer[512] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", utf8.c_str());
+    int result = -1;
+    bool opened = false;
+    SDL_StartTextInput();
+    modal([&](bool cancel) {
+        if (!opened) ImGui::OpenPopup(title.c_str());
+        if (!opened) ImGui::SetKeyboardFocusHere(1);
+        opened = true;
+        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+        ImGui::TextUnformatted(label.c_str());
+        if (ImGui::InputText("##text", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue)) result = 1;
+        if (result < 0) result = cancel ? 0 : dialogButtons();
+        if (result >= 0) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return result < 0;
+    });
+    if (result == 1) text = utf8ToSjis(buffer);
+    return result == 1;
+}
+
+BoxAnswer SdlPlatform::messageBox(const std::string& caption, const std::string& text, BoxButtons buttons,
+                                  BoxIcon icon) {
+    std::string c = sjisToUtf8(caption), t = sjisToUtf8(text);
+    std::vector<SDL_MessageBoxButtonData> b;
+    auto add = [&](BoxAnswer id, const char* label, bool def) {
+        b.push_back({def ? Uint32(SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) : Uint32(0), int(id), label});
+    };
+    switch (buttons) {
+    case BoxButtons::Ok: add(BoxAnswer::Ok, "OK", true); break;
+    case BoxButtons::OkCancel: add(BoxAnswer::Ok, "OK", true); add(BoxAnswer::Cancel, "キャンセル", false); break;
+    case BoxButtons::YesNo: add(BoxAnswer::Yes, "はい", true); add(BoxAnswer::No, "いいえ", false); break;
+    case BoxButtons::RetryCancel: add(BoxAnswer::Retry, "再試行", true); add(BoxAnswer::Cancel, "キャンセル", false); break;
+    }
+    Uint32 flags = icon == BoxIcon::Error ? SDL_MESSAGEBOX_ERROR
+                   : icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
+    SDL_MessageBoxData data{flags, window_, c.c_str(), t.c_str(), static_cast<int>(b.size()), b.data(), nullptr};
+    int hit = b.front().buttonid;
+    if (SDL_ShowMessageBox(&data, &hit) != 0) SDL_Log("%s: %s", c.c_str(), t.c_str());
+    if (hit < 0) hit = buttons == BoxButtons::Ok ? int(BoxAnswer::Ok) : int(BoxAnswer::Cancel);
+    return static_cast<BoxAnswer>(hit);
+}
+
+void SdlPlatform::showFatalError(const std::string& caption, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", sjisToUtf8(caption).c_str(), sjisToUtf8(text).c_str());
+    messageBox(caption, text, BoxButtons::Ok, BoxIcon::Error);
+}
 
 std::unique_ptr<Platform> makeSdlPlatform(std::string& why) {
     auto p = std::make_unique<SdlPlatform>();

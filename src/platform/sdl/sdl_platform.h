@@ -1,7 +1,117 @@
+// The window backend: an SDL window whose picture is the engine's screen, scaled with its aspect ratio
+// kept (centred on black) when the window is resized or full screen, with the menu bar and the settings
+// dialogs drawn in the window with Dear ImGui.
 #pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
-class Platform;
+#include "platform/platform.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct _SDL_GameController;
+union SDL_Event;
+
+class SdlPlatform : public Platform {
+public:
+    SdlPlatform() = default;
+    ~SdlPlatform() override;
+    bool open(std::string& why);
+
+    bool pollEvent(Event& ev) override;
+    uint32_t nowMs() override;
+    void sleepMs(uint32_t ms) override;
+    void awaitPlayer(AwaitKind) override {}
+
+    void setScreenSize(int w, int h) override;
+    void present(const Surface& s, const Rect& dirty) override;
+    void showWindow() override;
+    void setTitle(const std::string& sjis) override;
+    void setFullscreen(bool on) override;
+    bool isFullscreen() const override { return fullscreen_; }
+    void windowSize(int& w, int& h) const override;
+    bool keyHeld(int key) const override;
+    void pointer(int& x, int& y) const override { x = px_; y = py_; }
+
+    BoxAnswer messageBox(const std::string& caption, const std::string& text, BoxButtons buttons, BoxIcon icon) override;
+    bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) override;
+    void showFatalError(const std::string& caption, const std::string& text) override;
+
+    void setMenuBar(const std::vector<MenuEntry>& bar, bool shown) override;
+    void setSmoothScaling(bool smooth) override;
+    bool sliderDialog(const std::string& caption, std::vector<SliderSpec>& sliders,
+                      const std::function<void(const std::vector<SliderSpec>&)>& changed) override;
+    bool choiceDialog(const std::string& caption, const std::vector<std::string>& items, int& selected) override;
+    void dropPendingClicks() override;
+    void warpPointer(int x, int y) override;
+    void minimizeWindow() override;
+    bool readGamepad(GamepadState& state) override;
+
+    // For tests that drive the window with synthetic events.
+    SDL_Window* sdlWindow() const { return window_; }
+    // The height of the menu bar in a window of that width (its entries wrap into rows).
+    int menuBarHeight(int windowWidth) const;
+    bool menuOpen() const { return popupOpen_; }
+    bool smoothScaling() const { return smooth_; }
+    // Where a menu item (by id) or a top-level entry (by -1 - position) was drawn, in window pixels.
+    bool itemRect(int key, float& x0, float& y0, float& x1, float& y1) const;
+
+private:
+    struct MenuItemUtf8 {
+        std::string label;  // UTF-8, made unique for the GUI
+        int id = 0;
+        bool checked = false;
+        bool submenu = false;
+        std::vector<MenuItemUtf8> items;
+    };
+    struct ItemRect {
+        float x0, y0, x1, y1;
+    };
+
+    void makeTexture();
+    bool barShownInWindow() const { return menuShown_ && !fullscreen_; }
+    void resizeForScreen();
+    // The rectangle of the window the picture fills (letterboxed).
+    void pictureRect(int& x, int& y, int& w, int& h) const;
+    void toScreen(int wx, int wy, int& x, int& y) const;
+    bool translate(const SDL_Event& se, Event& ev);
+    void trackMouse(const SDL_Event& se);
+    // One frame: the picture, then the menu bar and any dialog over it.
+    void frame(const std::function<void()>& dialog = {});
+    std::vector<std::vector<size_t>> menuRows(int width) const;
+    void drawMenuBar(int width);
+    void drawMenuItem(const MenuItemUtf8& m, int key);
+    // Runs a modal dialog until `draw` returns false; `cancel` asks it to close as cancelled.
+    void modal(const std::function<bool(bool cancel)>& draw);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    _SDL_GameController* controller_ = nullptr;
+    bool imgui_ = false;
+    int width_ = 640, height_ = 480;
+    int px_ = 0, py_ = 0;
+    bool fullscreen_ = false;
+    bool smooth_ = true;
+
+    std::vector<MenuItemUtf8> menu_;
+    bool menuShown_ = false;
+    int rowHeight_ = 0;   // one row of the menu bar
+    int menuHeight_ = 0;  // the whole bar at the screen's width
+    bool popupOpen_ = false;
+    bool hoverBar_ = false;
+    std::deque<int> chosen_;  // menu ids picked in the GUI, handed out as Menu events
+    std::map<int, ItemRect> itemRects_;
+    float guiMouseX_ = -1, guiMouseY_ = -1;
+    bool guiDown_[3] = {}, guiPressed_[3] = {};
+    uint32_t lastFrame_ = 0;
+};
+
 // The window backend; null (and why) when no window can be opened.
 std::unique_ptr<Platform> makeSdlPlatform(std::string& why);

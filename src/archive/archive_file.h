@@ -1,0 +1,54 @@
+// Reading archive files: the header, the entry records and entry data, every read checked against
+// the file's size so that a truncated or lying archive ends the read instead of going past it.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class ArchiveFile {
+public:
+    ArchiveFile() = default;
+    ArchiveFile(const ArchiveFile&) = delete;
+    ArchiveFile& operator=(const ArchiveFile&) = delete;
+    ~ArchiveFile() { close(); }
+
+    bool open(const std::string& path);
+    void close();
+    uint64_t size() const { return size_; }
+
+    // Big-endian integers; false on a short read.
+    bool readByte(uint8_t& v);
+    bool readU16(uint32_t& v);
+    bool readU32(uint32_t& v);
+    // A NUL-terminated name of at most maxName bytes; false when the file ends first or the name is longer.
+    bool readName(std::string& name);
+    bool skip(uint32_t n);
+    // Up to n bytes from file position pos; fewer where the file ends.
+    size_t readAt(uint64_t pos, void* dst, size_t n);
+
+    static constexpr size_t maxName = 255;
+
+private:
+    FILE* f_ = nullptr;
+    uint64_t size_ = 0;
+};
+
+struct ArchiveHeader {
+    uint32_t count = 0;      // entry records
+    uint32_t dataStart = 0;  // D, counted from the end of the prefix
+};
+
+struct EntryRecord {
+    std::string name;  // as stored
+    uint8_t compression = 0;
+    uint32_t offset = 0;  // relative to D
+    uint32_t packedLength = 0;
+    uint32_t unpackedLength = 0;
+};
+
+// Skips the prefix bytes and reads the count and data start.
+bool readArchiveHeader(ArchiveFile& f, int prefixLength, ArchiveHeader& h);
+bool readEntryRecord(ArchiveFile& f, EntryRecord& r);
+// The whole table of an archive; false when it can't be opened or ends early (records read so far kept).
+bool readArchiveTable(const std::string& path, int prefixLength, ArchiveHeader& h, std::vector<EntryRecord>& out);

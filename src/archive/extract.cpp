@@ -1,0 +1,82 @@
+// Extraction into the temporary folder: from the archives, else from the `arc` plug-ins (the built-in
+// reader of "velmunarc.dll" archives, or a plug-in library through the loader's reader).
+#include "archive/archive.h"
+#include "archive/archive_file.h"
+#include "platform/sjis.h"
+#include "script/reader.h"
+#include "shell/engine.h"
+
+std::string lastNameComponent(const std::string& name) {
+    size_t start = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (isSjisLead(c) && i + 1 < name.size()) ++i;  // a trail byte may be 0x5C
+        else if (c == '\\' || c == '/') start = i + 1;
+    }
+    return name.substr(start);
+}
+
+namespace {
+
+// Where an extracted file goes; empty when the component would not name a file inside the folder.
+std::string tempPathFor(const Engine& e, const std::string& component) {
+    if (e.tempDir.empty() || component.empty() || component == "." || component == "..") return {};
+    return e.tempDir + "/" + component;
+}
+
+[[noreturn]] void cannotOpen(Engine& e, const std::string& name) {
+    fatalSjis(e, sj("エラー"), name + sj("が開けませんでした。"));
+}
+
+// A "velmunarc.dll" archive: count (2 bytes), data start D (4), then per entry a NUL-terminated name,
+// the offset from D (4) and the length (4), big-endian, no prefix and no compression.
+bool readBuiltinArc(const Engine& e, const std::string& archiveName, const std::string& request,
+                    const std::string& destination) {
+    ArchiveFile f;
+    ArchiveHeader h;
+    if (!f.open(locateGameFile(e.files.root(), archiveName)) || !readArchiveHeader(f, 0, h)) return false;
+    std::string name;
+    uint32_t offset = 0, length = 0;
+    for (uint32_t i = 0; i < h.count; ++i) {
+        if (!f.readName(name) || !f.readU32(offset) || !f.readU32(length)) return false;
+        if (name != request) continue;
+        uint64_t pos = uint64_t{h.dataStart} + offset;
+        std::vector<char> bytes(pos < f.size() ? std::min<uint64_t>(length, f.size() - pos) : 0);
+        bytes.resize(f.readAt(pos, bytes.data(), bytes.size()));
+        return writeFileAtomically(destination, bytes.data(), bytes.size());
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string extractFromPlugins(Engine& e, const std::string& requested) {
+    std::string name = normaliseResourceName(requested, false);
+    for (const std::string& entry : e.archives.plugins) {
+        size_t bar = entry.find('|');
+        std::string archiveName = entry.substr(0, bar);
+        std::string library = bar == std::string::npos ? std::string() : entry.substr(bar + 1);
+        size_t sep = library.find_last_of("\\/");
+        if ((sep == std::string::npos ? library : library.substr(sep + 1)) == "velmunarc.dll") {
+            std::string lower = normaliseResourceName(name, true);
+            std::string dest = tempPathFor(e, lastNameComponent(lower));
+            if (!dest.empty() && readBuiltinArc(e, archiveName, lower, dest)) return dest;
+        } else if (e.archives.libraryReader) {
+            std::string dest = tempPathFor(e, lastNameComponent(name));
+            if (!dest.empty() && e.archives.libraryReader(e, library, archiveName, name, dest)) return dest;
+        }
+    }
+    return {};
+}
+
+std::string extractToTemp(Engine& e, const std::string& requested) {
+    std::string name = normaliseResourceName(requested, false);
+    std::optional<ArchiveEntry> hit;
+    if (e.archives.enabled) hit = lookupArchiveEntry(e, name);
+    if (!hit) return extractFromPlugins(e, name);
+    std::string dest = tempPathFor(e, lastNameComponent(name));
+    if (hit->compression == kSpb || dest.empty()) cannotOpen(e, name);
+    std::optional<std::vector<uint8_t>> bytes = decodeArchiveEntry(*hit, e.archives.prefixLength());
+    if (!bytes || !writeFileAtomically(dest, bytes->data(), bytes->size())) cannotOpen(e, name);
+    return dest;
+}

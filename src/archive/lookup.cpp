@@ -1,0 +1,223 @@
+// Finding entries: the archive sequence, the scan used before the index exists, the index, and
+// reading an entry's bytes.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "archive/archive.h"
+#include "archive/archive_file.h"
+#include "archive/lzss.h"
+#include "archive/spb.h"
+#include "platform/sjis.h"
+#include "shell/engine.h"
+
+namespace {
+
+constexpr int extraArchive = 10;  // index number of the additional folder's arc.kpa
+
+std::string archiveFileName(int n) { return n == 0 ? "arc.kpa" : "arc" + std::to_string(n) + ".kpa"; }
+
+bool isFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The entry of a folder whose name matches, the exact spelling first, else any letter case.
+std::string matchInFolder(const std::string& dir, const std::string& entry) {
+    struct stat st {};
+    if (stat((dir + "/" + entry).c_str(), &st) == 0) return entry;
+    std::string wanted = lowerAscii(entry), found;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* de = readdir(d)) {
+            if (lowerAscii(de->d_name) == wanted) {
+                found = de->d_name;
+                break;
+            }
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::string normaliseResourceName(const std::string& name, bool lowerCase) {
+    std::string s = name;
+    for (char& c : s) {
+        if (c == '/') c = '\\';
+        else if (lowerCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+// A path as a game names it (`\` or `/`, relative to the game folder, `..` allowed: archives are only
+// read) to the file on disk, each component matched in any letter case; empty when there is none.
+std::string locateGameFile(const std::string& root, const std::string& path) {
+    if (path.empty() || (path.size() > 1 && path[1] == ':')) return {};
+    std::string at = (path[0] == '\\' || path[0] == '/') ? "" : root;
+    std::string part;
+    auto step = [&]() {
+        if (part.empty() || part == ".") return true;
+        if (part == "..") {
+            size_t slash = at.rfind('/');
+            at = slash == std::string::npos ? "" : at.substr(0, slash);
+            return true;
+        }
+        std::string real = matchInFolder(at.empty() ? "/" : at, part);
+        if (real.empty()) return false;
+        at += "/" + real;
+        return true;
+    };
+    for (size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (isSjisLead(c) && i + 1 < path.size()) {
+            part += path.substr(i++, 2);
+        } else if (c == '\\' || c == '/') {
+            if (!step()) return {};
+            part.clear();
+        } else {
+            part += static_cast<char>(c);
+        }
+    }
+    if (!step() || !isFile(at)) return {};
+    return at;
+}
+
+namespace {
+
+std::string archivePath(const Engine& e, const std::string& folder, int n) {
+    std::string file = archiveFileName(n);
+    return locateGameFile(e.files.root(), folder.empty() ? file : folder + "\\" + file);
+}
+
+enum class Scan { found, sequenceEnded, broken };
+
+// Walks arc.kpa, arc1.kpa … of one folder, comparing stored names byte for byte with `request`.
+Scan scanFolder(const Engine& e, const std::string& folder, const std::string& request, ArchiveEntry& hit) {
+    int prefix = e.archives.prefixLength();
+    for (int n = 0; n <= 9; ++n) {
+        std::string path = archivePath(e, folder, n);
+        ArchiveFile f;
+        if (!f.open(path)) return Scan::sequenceEnded;
+        ArchiveHeader h;
+        if (!readArchiveHeader(f, prefix, h)) return Scan::broken;
+        EntryRecord r;
+        for (uint32_t i = 0; i < h.count; ++i) {
+            if (!readEntryRecord(f, r)) return Scan::broken;
+            if (r.name != request) continue;
+            hit = {path, r.compression, uint64_t{h.dataStart} + r.offset, r.packedLength, r.unpackedLength};
+            return Scan::found;
+        }
+    }
+    return Scan::sequenceEnded;
+}
+
+std::optional<ArchiveEntry> scanLookup(const Engine& e, const std::string& request) {
+    ArchiveEntry hit;
+    Scan s = scanFolder(e, e.archives.folder, request, hit);
+    if (s == Scan::found) return hit;
+    if (s == Scan::broken || e.archives.extraFolder.empty()) return std::nullopt;
+    if (scanFolder(e, e.archives.extraFolder, request, hit) == Scan::found) return hit;
+    return std::nullopt;
+}
+
+// Adds an archive's records to the index; false when the table ends early.
+bool indexArchive(Archives& a, ArchiveFile& f, int number) {
+    ArchiveHeader h;
+    if (!readArchiveHeader(f, a.prefixLength(), h)) return false;
+    EntryRecord r;
+    for (uint32_t i = 0; i < h.count; ++i) {
+        if (!readEntryRecord(f, r)) return false;
+        IndexRecord rec{static_cast<uint8_t>(number), r.compression, uint64_t{h.dataStart} + r.offset,
+                        r.packedLength, r.unpackedLength};
+        a.index.emplace(lowerAscii(std::move(r.name)), rec);  // an earlier record of the name stays
+    }
+    return true;
+}
+
+std::string indexedArchivePath(const Engine& e, int number) {
+    const Archives& a = e.archives;
+    bool sameFolders = number == extraArchive ? a.extraFolder == a.indexedExtraFolder : a.folder == a.indexedFolder;
+    if (sameFolders && !a.indexedPaths[number].empty()) return a.indexedPaths[number];
+    return number == extraArchive ? archivePath(e, a.extraFolder, 0) : archivePath(e, a.folder, number);
+}
+
+}  // namespace
+
+void buildArchiveIndex(Engine& e) {
+    Archives& a = e.archives;
+    if (!a.enabled || a.indexBuilt) return;
+    a.indexBuilt = true;
+    a.indexedFolder = a.folder;
+    a.indexedExtraFolder = a.extraFolder;
+    ArchiveFile f;
+    for (int n = 0; n <= 9; ++n) {
+        a.indexedPaths[n] = archivePath(e, a.folder, n);
+        if (!f.open(a.indexedPaths[n])) return;
+        if (!indexArchive(a, f, n)) return;
+    }
+    if (a.extraFolder.empty()) return;
+    a.indexedPaths[extraArchive] = archivePath(e, a.extraFolder, 0);
+    if (f.open(a.indexedPaths[extraArchive])) indexArchive(a, f, extraArchive);
+}
+
+std::optional<ArchiveEntry> lookupArchiveEntry(Engine& e, const std::string& name) {
+    const Archives& a = e.archives;
+    std::string request = normaliseResourceName(name, true);
+    if (!a.indexBuilt) return scanLookup(e, request);
+    auto it = a.index.find(request);
+    if (it != a.index.end()) {
+        const IndexRecord& r = it->second;
+        return ArchiveEntry{indexedArchivePath(e, r.archive), r.compression, r.offset, r.packedLength,
+                            r.unpackedLength};
+    }
+    ArchiveEntry hit;
+    if (!a.extraFolder.empty() && scanFolder(e, a.extraFolder, request, hit) == Scan::found) return hit;
+    return std::nullopt;
+}
+
+namespace {
+
+// Up to `length` bytes of the entry's data, fewer where the file ends; false when it can't be opened.
+bool readEntryData(const ArchiveEntry& entry, int prefixLength, uint32_t length, std::vector<uint8_t>& bytes) {
+    ArchiveFile f;
+    bytes.clear();
+    if (!f.open(entry.archivePath)) return false;
+    uint64_t pos = entry.offset + static_cast<uint64_t>(prefixLength);
+    if (pos >= f.size()) return true;
+    bytes.resize(static_cast<size_t>(std::min<uint64_t>(length, f.size() - pos)));
+    bytes.resize(f.readAt(pos, bytes.data(), bytes.size()));
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> readPackedBytes(const ArchiveEntry& entry, int prefixLength) {
+    std::vector<uint8_t> bytes;
+    readEntryData(entry, prefixLength, entry.packedLength, bytes);
+    return bytes;
+}
+
+std::optional<std::vector<uint8_t>> decodeArchiveEntry(const ArchiveEntry& entry, int prefixLength) {
+    std::vector<uint8_t> in;
+    bool stored = entry.compression == kStored;
+    if (!readEntryData(entry, prefixLength, stored ? entry.unpackedLength : entry.packedLength, in))
+        return std::nullopt;
+    switch (entry.compression) {
+    case kStored:
+        return in;
+    case kLzss: {
+        std::vector<uint8_t> out(std::min<size_t>(entry.unpackedLength, lzssOutputBound(in.size())));
+        out.resize(decodeLzss(in.data(), in.size(), out.data(), out.size()));
+        return out;
+    }
+    case kSpb: {
+        Surface picture;
+        if (!decodeSpb(in.data(), in.size(), picture)) return std::nullopt;
+        return bmpFileBytes(picture);
+    }
+    default:
+        return std::vector<uint8_t>{};
+    }
+}

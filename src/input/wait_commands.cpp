@@ -1,0 +1,150 @@
+// Script commands for waits, timers, the click-wait cursors, the mouse and the game controller.
+#include <string>
+
+#include "input/cursor_picture.h"
+#include "input/input_state.h"
+#include "input/traps.h"
+#include "input/variable_argument.h"
+#include "script/dispatch.h"
+#include "script/reader.h"
+#include "shell/engine.h"
+#include "shell/window_state.h"
+
+namespace {
+
+// A click wait without cursor while the right click is switched off.
+void plainClickWait(Engine& e) {
+    int mode = e.input.rightClickMode;
+    e.input.rightClickMode = -2;
+    clickWait(e, -1, 0, 0);
+    e.input.rightClickMode = mode;
+}
+
+void cmdClick(Engine& e) { plainClickWait(e); }
+
+void cmdLrclick(Engine& e) {
+    InputState& in = e.input;
+    in.leftClicked = in.rightClicked = false;
+    e.platform.awaitPlayer(AwaitKind::Click);
+    while (!in.leftClicked && !in.rightClicked && !e.exec.resetRequested && !e.closing) {
+        pumpIdle(e);
+        animationTick(e);
+    }
+    e.result.number = in.leftClicked ? 1 : 0;
+    in.leftClicked = in.rightClicked = false;
+}
+
+void cmdClickpos(Engine& e) {
+    int32_t x = readNumericVariable(e, "clickposの第一引数は数字変数です。");
+    expectComma(e);
+    int32_t y = readNumericVariable(e, "clickposの第ニ引数は数字変数です。");
+    plainClickWait(e);
+    if (e.exec.resetRequested) return;
+    setNumericVariable(e, x, e.input.clickX);
+    setNumericVariable(e, y, e.input.clickY);
+}
+
+void cmdClickclear(Engine& e) { e.input.clickX = e.input.clickY = -1; }
+
+void cmdWait(Engine& e) { timedWait(e, readNumericArgument(e), false); }
+void cmdDelay(Engine& e) { timedWait(e, readNumericArgument(e), true); }
+
+void cmdResettimer(Engine& e) { e.input.timerBase = e.platform.nowMs(); }
+
+void cmdGettimer(Engine& e) {
+    int32_t v = readNumericVariable(e, "gettimerの引数は数字変数です。");
+    setNumericVariable(e, v, static_cast<int32_t>(e.platform.nowMs() - e.input.timerBase));
+}
+
+void cmdWaittimer(Engine& e) {
+    uint32_t until = e.input.timerBase + static_cast<uint32_t>(readNumericArgument(e));
+    while (static_cast<int32_t>(e.platform.nowMs() - until) < 0 && !e.exec.resetRequested && !e.closing) {
+        pumpIdle(e);
+        animationTick(e);
+    }
+}
+
+void cmdAutoclick(Engine& e) {
+    int32_t ms = readNumericArgument(e);
+    menuCommand(e, MenuClickDef);
+    e.input.autoClickMs = ms;
+}
+
+void setCursor(Engine& e, bool relative) {
+    int32_t which = readNumericArgument(e);
+    if (which != 0 && which != 1) fatalScriptError(e, "エラー", "カーソルは０（通常）と１（クリック消去用）です。");
+    expectComma(e);
+    std::string tag = readStringArgument(e);
+    expectComma(e);
+    int32_t x = readNumericArgument(e);
+    expectComma(e);
+    int32_t y = readNumericArgument(e);
+    ClickCursor& c = e.input.cursors[which];
+    loadCursorPicture(e, c.picture, tag, false);
+    c.relative = relative;
+    c.x = x;
+    c.y = y;
+}
+
+void cmdSetcursor(Engine& e) { setCursor(e, true); }
+void cmdAbssetcursor(Engine& e) { setCursor(e, false); }
+
+void cmdGetmousepos(Engine& e) {
+    int32_t x = readNumericVariable(e, "getmouseposの第一引数は数字変数です。");
+    expectComma(e);
+    int32_t y = readNumericVariable(e, "getmouseposの第ニ引数は数字変数です。");
+    setNumericVariable(e, x, e.input.mouseX);
+    setNumericVariable(e, y, e.input.mouseY);
+}
+
+void cmdMovemousecursor(Engine& e) {
+    int32_t x = readNumericArgument(e);
+    expectComma(e);
+    int32_t y = readNumericArgument(e);
+    e.platform.warpPointer(x, y);
+    e.input.mouseX = x;
+    e.input.mouseY = y;
+}
+
+void cmdGetjoypad(Engine& e) {
+    static const char* const ordinals[10] = {"第一", "第ニ", "第三", "第四", "第五",
+                                             "第六", "第七", "第八", "第九", "第十"};
+    int32_t vars[10];
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0) expectComma(e);
+        vars[i] = readNumericVariable(e, std::string("getjoypadの") + ordinals[i] + "引数は数字変数です。");
+    }
+    for (int32_t v : vars) setNumericVariable(e, v, 0);
+    GamepadState pad;
+    if (!e.platform.readGamepad(pad)) return;
+    setNumericVariable(e, vars[0], pad.x);
+    setNumericVariable(e, vars[1], pad.y);
+    for (int i = 0; i < 8; ++i) setNumericVariable(e, vars[2 + i], pad.buttons[i]);
+}
+
+void cmdUsewheel(Engine& e) { e.input.useWheel = true; }
+void cmdUseescspc(Engine& e) { e.input.useEscSpc = true; }
+void cmdCtrlalt(Engine& e) { e.input.ctrlAlt = true; }
+
+}  // namespace
+
+void registerWaitCommands(CommandTable& t) {
+    t.add("click", cmdClick);
+    t.add("lrclick", cmdLrclick);
+    t.add("clickpos", cmdClickpos);
+    t.add("clickclear", cmdClickclear);
+    t.add("wait", cmdWait);
+    t.add("delay", cmdDelay);
+    t.add("resettimer", cmdResettimer);
+    t.add("gettimer", cmdGettimer);
+    t.add("waittimer", cmdWaittimer);
+    t.add("autoclick", cmdAutoclick);
+    t.add("setcursor", cmdSetcursor);
+    t.add("abssetcursor", cmdAbssetcursor);
+    t.add("getmousepos", cmdGetmousepos);
+    t.add("movemousecursor", cmdMovemousecursor);
+    t.add("getjoypad", cmdGetjoypad);
+    t.add("usewheel", cmdUsewheel);
+    t.add("useescspc", cmdUseescspc);
+    t.add("ctrlalt", cmdCtrlalt);
+}

@@ -1,0 +1,41 @@
+// Numeric expressions and the conditions of `if`/`notif`.
+//
+// An expression is read from the script each time it runs, as items (numbers, operators,
+// parentheses), rearranged into postfix order and evaluated. The reader also records a small
+// postfix program for the expression, kept in the decode cache under the offset where it starts, so
+// the next evaluation of the same expression can skip the reading (see decode_cache.h).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct Engine;
+
+enum class ExprOpKind : uint8_t {
+    Const,       // push value
+    Var,         // push numeric variable `value`
+    VarAt,       // pop n, push numeric variable n
+    ArrayAt,     // pop `value` indices and the array number, push the element
+    Add, Sub, Mul, Div, Mod,
+};
+
+struct ExprOp {
+    ExprOpKind kind;
+    int32_t value;
+};
+
+// One numeric expression at scriptPos; `ops`, when given, receives its program.
+int32_t readExpression(Engine& e, std::vector<ExprOp>* ops);
+
+// Runs a recorded program; false when it cannot give the result the reader would give without an
+// error (a division by zero, a variable number or an index out of range): the caller then reads
+// the expression again, which reports the error at its place in the script.
+bool runExpressionProgram(Engine& e, const ExprOp* ops, uint32_t count, int32_t& result);
+
+// Integer arithmetic of the language: 32-bit wrapping, division truncating toward zero. Division
+// and mod by zero are fatal; the quotient of the smallest number by -1 wraps.
+int32_t divideChecked(Engine& e, int32_t a, int32_t b);
+int32_t modChecked(Engine& e, int32_t a, int32_t b);
+
+// The condition of `if` (negate false) or `notif` (negate true) after the command word: leaves
+// scriptPos behind the condition when the rest of the line runs, else behind the line's LF.
+void evaluateCondition(Engine& e, bool negate);
