@@ -793,6 +793,9 @@ void displayText(Engine& e, const std::string& text) {
     // The string ends at its first NUL, as the script's lines do.
     std::string s(text.c_str());
     Run run{s};
+    // A wait handed back by the textgosub routine's return: the line goes on after it unless the
+    // wait stood at the end of its script line.
+    bool handedBack = e.text.flags.waitWithoutHandOver;
     if (!beginDisplay(e, run)) return;
     while (run.i < s.size()) {
         if (step(e, run) == Flow::Return) return;
@@ -801,6 +804,7 @@ void displayText(Engine& e, const std::string& text) {
         run.wrapPending = false;
         wrapLine(e, run);  // the full last line: the line end runs off the window
     }
+    if (handedBack && !e.exec.atLineEnd) run.noFinalNewLine = true;
     if (!run.noFinalNewLine && e.text.column != 0 && !run.pageEnded) newLine(e);
     if (run.instant) showWholeWindow(e);
 }

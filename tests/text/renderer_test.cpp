@@ -257,3 +257,24 @@ TEST(Renderer, CursorCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Renderer, TextgosubTakesOverTheWaits) {
+    // The routine counts the waits it was handed; texec finishes a page wait, return a click wait.
+    TestGame g({{"0.txt", head + "textspeed 0\ntextgosub *hook\nあ@い\\\nう\nend\n"
+                                 "*hook\ninc %1\nispage %2\nif %1 == 2 texec\nreturn\n"}});
+    std::string exit;
+    auto s = playAndRecord(g, 1, &exit);
+    EXPECT_EQ(exit, "end") << g.fatalText();
+    EXPECT_EQ(g.num(1), 2);
+    // The `@` handed over first comes back through return as a real click wait.
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].column, 1);
+    // The `\` was finished by texec: a new page holds う.
+    EXPECT_EQ(sjisToUtf8(g.e().text.page), "う\n");
+    ASSERT_EQ(g.e().text.backlog.size(), 1u);
+    EXPECT_EQ(sjisToUtf8(g.e().text.backlog[0]), "あい");
+}
+
+}  // namespace
