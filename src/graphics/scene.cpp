@@ -327,6 +327,7 @@ void releaseStanding(Engine& e, int which) {
 }
 
 void cmdBg(Engine& e) {
+    hideWindow(e, false);
     ensureScreenSurfaces(e);
     Graphics& g = e.gfx;
     int sw = e.screen.screenWidth, sh = e.screen.screenHeight;
@@ -378,6 +379,7 @@ void cmdBg(Engine& e) {
 }
 
 void cmdLd(Engine& e) {
+    if (e.text.window.eraseMode != 2) hideWindow(e, false);
     Graphics& g = e.gfx;
     int which = positionIndex(readPositionLetter(e));
     expectComma(e);
@@ -396,6 +398,7 @@ void cmdLd(Engine& e) {
 }
 
 void cmdCl(Engine& e) {
+    if (e.text.window.eraseMode != 2) hideWindow(e, false);
     char c = readPositionLetter(e);
     if (c == 'a' || c == 'A') {
         for (int which = 0; which < 3; ++which) {

@@ -142,3 +142,24 @@ TEST(MessageWindow, TextSpritesDrawThroughTheGlyphCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageWindow, ImageCommandsEraseTheWindowAsErasetextwindowSays) {
+    struct Case {
+        const char* mode;
+        const char* command;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"1", "bg white,1", false}, {"0", "bg white,1", true},  {"2", "bg white,1", false},
+        {"1", "cl a,1", false},     {"2", "cl a,1", true},      {"0", "cl a,1", true},
+    };
+    for (const Case& c : cases) {
+        TestGame g({{"0.txt", head + "textspeed 0\nerasetextwindow " + c.mode + "\nあ\n" + c.command + "\nend\n"}});
+        EXPECT_EQ(g.run(), "end") << g.fatalText();
+        EXPECT_EQ(g.e().text.window.shown, c.shown) << c.mode << " " << c.command;
+    }
+}
+
+}  // namespace
