@@ -163,3 +163,34 @@ TEST(MessageWindow, ImageCommandsEraseTheWindowAsErasetextwindowSays) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string bmpOfSize(int w, int h) {
+    Surface s;
+    s.create(w, h);
+    s.fill(10, 20, 30);
+    std::vector<uint8_t> bytes = encodeBmp(s);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(MessageWindow, AWindowPictureSetsTheRectangleOnlyThroughSetwindow) {
+    TestGame g({{"0.txt", head + "setwindow 8,8,2,2,20,20,0,4,0,0,0,\"win.bmp\",5,6\nあ\n"
+                                 "setwindow2 \":c;big.bmp\"\nend\n"},
+                {"win.bmp", bmpOfSize(60, 40)},
+                {"big.bmp", bmpOfSize(100, 90)}});
+    EXPECT_EQ(g.run(), "end") << g.fatalText();
+    const TextWindow& w = g.e().text.window;
+    EXPECT_EQ(w.left, 5);
+    EXPECT_EQ(w.top, 6);
+    EXPECT_EQ(w.right, 5 + 60 - 1);
+    EXPECT_EQ(w.bottom, 6 + 40 - 1);
+    EXPECT_EQ(w.background, -1);
+    EXPECT_EQ(w.backgroundPicture.dib.width, 100);
+    // The picture is the window's background: its colour shows where no text is.
+    const uint8_t* p = g.e().screen.displaySurface.row(44) + 62 * 3;
+    EXPECT_EQ(p[0], 10);
+    EXPECT_EQ(p[2], 30);
+}
+
+}  // namespace
