@@ -56,6 +56,8 @@ std::u32string decodeCell(uint8_t a, uint8_t b) {
 
 }  // namespace
 
+constexpr int maxCellSize = 2048;
+
 struct GlyphCache::Impl {
     FT_Library lib = nullptr;
     std::unordered_map<std::string, int> faceIds;  // Shift-JIS name -> index into faces
@@ -151,8 +153,10 @@ struct GlyphCache::Impl {
 
     GlyphCell render(const GlyphRequest& r, Face& f) {
         GlyphCell c;
-        c.width = r.width > 0 ? r.width : 0;
-        c.height = r.height > 0 ? r.height : 0;
+        // Sizes beyond any screen (a script's mistake) draw nothing rather than exhaust memory.
+        bool usable = r.width > 0 && r.height > 0 && r.width <= maxCellSize && r.height <= maxCellSize;
+        c.width = usable ? r.width : 0;
+        c.height = usable ? r.height : 0;
         c.coverage.assign(static_cast<size_t>(c.width) * c.height, 0);
         if (!f.ft || c.width == 0 || c.height == 0) {
             spreadChannels(c);

@@ -430,7 +430,9 @@ Flow drawCell(Engine& e, Run& run) {
     blendCell(composedScreen(e), &t.layer, cell, run.x, run.y, run.colour, w.shadow, st.shadowOffsetSet, st.shadowDx,
               st.shadowDy);
     if (!run.instant) {
-        Rect r{run.x, run.y, run.x + w.glyphW - 1 + std::max(1, st.shadowDx), run.y + w.glyphH - 1 + std::max(0, st.shadowDy)};
+        int dx = st.shadowOffsetSet ? st.shadowDx : 1, dy = st.shadowOffsetSet ? st.shadowDy : 0;
+        Rect r{run.x + std::min(0, dx), run.y + std::min(0, dy), run.x + w.glyphW - 1 + std::max(0, dx),
+               run.y + w.glyphH - 1 + std::max(0, dy)};
         showArea(e, r, false);
     }
     run.pageEnded = false;

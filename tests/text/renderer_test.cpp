@@ -278,3 +278,15 @@ TEST(Renderer, TextgosubTakesOverTheWaits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Renderer, AbsurdRubySizesEndInAnErrorOrDrawNothing) {
+    TestGame huge({{"0.txt", head + "textspeed 0\nrubyon 100000,100000\n(字/じ)\nend\n"}});
+    EXPECT_EQ(huge.run(), "fatal");
+    EXPECT_NE(huge.fatalText().find("文字がウィンドウからはみ出ました"), std::string::npos) << "the base is pushed out";
+    TestGame tall({{"0.txt", head + "textspeed 0\nrubyon 10,1000000\n(字/じ)\nrubyon -5,-5\n(字/じ)\nend\n"}});
+    EXPECT_EQ(tall.run(), "end") << tall.fatalText();
+}
+
+}  // namespace
