@@ -1,5 +1,5 @@
-// Where the text code meets the pictures and the waits: every call into those subsystems goes
-// through one of these, so each can follow its owner's code with a one-line change.
+// Where the text code meets the scene, the transitions, the waits and the menu settings: every call
+// into those subsystems goes through one of these.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -203,6 +203,7 @@ struct Run {
     Colour colour{};
     // Ruby in progress.
     int rubyStartX = 0, rubyStartY = 0, rubyExcess = 0, rubySpan = 0;
+    int rubyBase = 0;  // full-width characters of the base
     std::string rubyText;
     bool inRubyBase = false;
     // Text button in progress.
@@ -599,6 +600,7 @@ bool beginRuby(Engine& e, Run& run) {
         run.x += run.rubyExcess / 2;
     }
     run.rubyText.assign(s, slash + 1, close - slash - 1);
+    run.rubyBase = b;
     run.inRubyBase = true;
     appendToPage(e, "(", 1);
     return true;
@@ -610,16 +612,13 @@ void endRuby(Engine& e, Run& run) {
     const TextWindow& w = t.window;
     const std::string& s = run.s;
     size_t close = s.find(')', run.i);
-    int b = 0;  // base characters drawn: the span covers them and the excess
-    (void)b;
     appendToPage(e, "/", 1);
     appendToPage(e, run.rubyText.data(), run.rubyText.size());
     appendToPage(e, ")", 1);
     run.i = close + 1;
     run.inRubyBase = false;
-    int pitch = w.vertical ? w.pitchY : w.pitchX;
-    int drawnBase = w.vertical ? (run.y - run.rubyExcess / 2 - run.rubyStartY) : (run.x - run.rubyExcess / 2 - run.rubyStartX);
-    run.rubySpan = run.rubyExcess + std::max(0, drawnBase / std::max(pitch, 1)) * pitch;
+    // The span runs along the line: over the base characters and the excess.
+    run.rubySpan = run.rubyExcess + run.rubyBase * (w.vertical ? w.pitchY : w.pitchX);
     t.column += run.rubyExcess / std::max(w.pitchX, 1);
     if (w.vertical) run.y += run.rubyExcess - run.rubyExcess / 2;
     else run.x += run.rubyExcess - run.rubyExcess / 2;
