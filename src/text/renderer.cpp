@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "input/input_state.h"
 #include "platform/sjis.h"
 #include "script/labels.h"
 #include "script/reader.h"
@@ -793,6 +794,9 @@ void newPage(Engine& e) {
 void displayText(Engine& e, const std::string& text) {
     // The string ends at its first NUL, as the script's lines do.
     std::string s(text.c_str());
+    // Automatic mode waits in proportion to the characters of the last display string.
+    e.input.lastDisplayChars = 0;
+    for (size_t i = 0; i < s.size(); i += sjisCharLength(s, i)) ++e.input.lastDisplayChars;
     Run run{s};
     // A wait handed back by the textgosub routine's return: the line goes on after it unless the
     // wait stood at the end of its script line.
