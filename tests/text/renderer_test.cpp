@@ -290,3 +290,36 @@ TEST(Renderer, AbsurdRubySizesEndInAnErrorOrDrawNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Renderer, PageModesIndentAndEnglish) {
+    struct Case {
+        const char* what;
+        std::string lines;
+        int waits;
+        std::string page;  // at the end
+        std::string firstLogged;  // the first committed page, if any
+    };
+    const Case cases[] = {
+        {"linepage ends every line with a page wait", "linepage\nあ\nい\n", 2, "", "あ"},
+        {"linepage2 waits for a click and page-waits on the last lines", narrow + "linepage2 2\nあ\nい\nう\n", 3, "",
+         "あ\nい\nう"},
+        {"indent starts wrapped lines further in", narrow + "indent 2\nあいうえおかき\n", 0, "あいうえお\n　　かき\n", ""},
+        {"english mode draws the control bytes", "english\n>ab(c)/\n", 0, "ab(c)/\n", ""},
+    };
+    for (const Case& c : cases) {
+        TestGame g({{"0.txt", head + "textspeed 0\n" + c.lines + "end\n"}});
+        std::string exit;
+        auto s = playAndRecord(g, c.waits, &exit);
+        EXPECT_EQ(exit, "end") << c.what << ": " << g.fatalText();
+        EXPECT_EQ(static_cast<int>(s.size()), c.waits) << c.what;
+        EXPECT_EQ(sjisToUtf8(g.e().text.page), c.page) << c.what;
+        if (!c.firstLogged.empty()) {
+            ASSERT_FALSE(g.e().text.backlog.empty()) << c.what;
+            EXPECT_EQ(sjisToUtf8(g.e().text.backlog[0]), c.firstLogged) << c.what;
+        }
+    }
+}
+
+}  // namespace
