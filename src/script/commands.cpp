@@ -14,6 +14,8 @@ void registerEffectCommands(CommandTable& t);
 void registerWindowCommands(CommandTable& t);
 void registerWaitCommands(CommandTable& t);
 void registerTrapCommands(CommandTable& t);
+void registerTextCommands(CommandTable& t);
+void registerMessageWindowCommands(CommandTable& t);
 
 void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
@@ -32,4 +34,6 @@ void registerAllCommands(CommandTable& t) {
     registerWindowCommands(t);
     registerWaitCommands(t);
     registerTrapCommands(t);
+    registerTextCommands(t);
+    registerMessageWindowCommands(t);
 }
