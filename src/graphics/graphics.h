@@ -48,6 +48,19 @@ struct DirtyRect {
     bool pending() const { return left || top || right || bottom; }
 };
 
+// The font of text sprites chosen by `spfont` (when not set, the message window's is used).
+struct SpriteFont {
+    bool set = false;
+    std::string face;  // Shift-JIS
+    int32_t glyphW = 26, glyphH = 26, advanceX = 26, advanceY = 28;
+    bool bold = true, shadow = true;
+};
+
+// The "Font" entry of the glyph library named by `dllfont`: fills width x height pixels, rows
+// top-down, each four bytes (coverage, red, green, blue). Set by the plug-in loader.
+using GlyphLibraryFont = int (*)(const char* character, uint32_t* pixels, int width, int height, int red, int green,
+                                 int blue, const char* face);
+
 struct Graphics {
     static constexpr int spriteCount = 1000;
     static constexpr int transformedCount = 256;
@@ -86,6 +99,8 @@ struct Graphics {
     bool allSpritesHidden = false;
     bool allTransformedHidden = false;
     int32_t hideLo = 9999, hideHi = -9999;
+    SpriteFont spriteFont;
+    GlyphLibraryFont glyphLibrary = nullptr;  // none: style 3 text sprites draw as style 0
 
     // Transitions.
     int32_t effectSpeed = 0;
@@ -130,6 +145,33 @@ int transformedRadius(const TransformedSprite& t);
 void markTransformed(Engine& e, int n);
 void drawTransformedSprite(TransformedSprite& t, Surface& target, const Rect& clip, int screenW, int screenH);
 void runSpriteString(Engine& e, const std::string& commands);
+
+// Text sprites: the font in use (spfont or the message window's, with the character style of
+// mojitype), the characters placed in one cell, and the picture made of them.
+struct TextSpriteFont {
+    int32_t glyphW = 26, glyphH = 26;
+    int32_t advance = 26, lineAdvance = 28;
+    bool bold = true, shadow = true;
+    std::string face;
+    int32_t style = 0;  // 0 anti-aliased, 1 plain, 2 plain with a black outline, 3 the glyph library
+};
+struct PlacedChar {
+    int x = 0, y = 0;  // top-left of the character cell in the visible half
+    uint8_t first = 0, second = 0;
+    int32_t rgb = -1;  // 0xRRGGBB set by a colour code in the text; -1: the cell's colour
+};
+TextSpriteFont textSpriteFont(Engine& e);
+// One cell per colour, each visibleWidth x height colour half beside its mask; an empty picture
+// when there is nothing to show.
+void paintTextPicture(Engine& e, ImageSurface& s, int64_t visibleWidth, int64_t height,
+                      const std::vector<int32_t>& colours, const std::vector<PlacedChar>& chars,
+                      const TextSpriteFont& f);
+// A text laid out in columns x rows cells as the message window lays it out: line feeds and full
+// lines start a new line; colour codes apply; waits, ruby readings and other controls draw nothing.
+std::vector<PlacedChar> layOutTextBlock(Engine& e, const std::string& text, const TextSpriteFont& f, int32_t columns,
+                                        int32_t rows);
+// The ":s" tag from tag[i], just after the 's'.
+void loadTextSpriteTag(Engine& e, ImageSurface& s, const std::string& tag, size_t i);
 
 // Transitions: rect inclusive, null for the whole screen.
 void runEffect(Engine& e, int32_t number, int32_t duration, const std::string& mask, const Rect* rect);

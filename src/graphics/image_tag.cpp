@@ -96,7 +96,8 @@ void readCells(Engine& e, ImageSurface& s, const std::string& tag, size_t& i) {
 }
 
 // The attribute section after ':' up to ';'. Returns the mask tag of ":m" (empty when none).
-std::string readAttributes(Engine& e, ImageSurface& s, const std::string& tag, size_t& i) {
+// A text sprite (":s") is made completely here; textSprite tells the caller that loading is over.
+std::string readAttributes(Engine& e, ImageSurface& s, const std::string& tag, size_t& i, bool& textSprite) {
     ++i;  // ':'
     while (i < tag.size() && (tag[i] == ' ' || tag[i] == '\t')) ++i;
     std::string mask;
@@ -126,8 +127,9 @@ std::string readAttributes(Engine& e, ImageSurface& s, const std::string& tag, s
         s.mode = ModeCopy;
         break;
     case 's':
-        // Text sprites need the glyph renderer of the message window.
-        fatalScriptError(e, "エラー", "文字スプライト（:s）はこのバージョンではまだ表示できません。");
+        loadTextSpriteTag(e, s, tag, i + 1);
+        textSprite = true;
+        return mask;
     default:
         break;
     }
@@ -239,7 +241,9 @@ void cmdSpi(Engine& e) {
 
 void loadImageTag(Engine& e, ImageSurface& s, const std::string& fullTag) {
     std::string tag = fullTag.substr(0, std::min(fullTag.size(), maxTagLength));
-    if (s.loaded() && s.tag == tag) {
+    // A text sprite naming a string variable is drawn again: the variable may have changed.
+    bool variableText = s.premultiplied && tag.find('$') != std::string::npos;
+    if (s.loaded() && s.tag == tag && !variableText) {
         s.currentCell = 0;
         return;
     }
@@ -255,7 +259,9 @@ void loadImageTag(Engine& e, ImageSurface& s, const std::string& fullTag) {
     Filters filters;
     if (i < tag.size() && tag[i] == '<') readFilters(e, tag, i, filters);
     std::string mask;
-    if (i < tag.size() && tag[i] == ':') mask = readAttributes(e, s, tag, i);
+    bool textSprite = false;
+    if (i < tag.size() && tag[i] == ':') mask = readAttributes(e, s, tag, i, textSprite);
+    if (textSprite) return;
     if (!loadFile(e, s, tag.substr(i))) return;
     if (!mask.empty()) applyMask(e, s, mask);
     if (!s.loaded()) {

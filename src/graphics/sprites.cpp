@@ -33,6 +33,9 @@ void markIfVisible(Engine& e, int32_t n) {
     if (loaded(sprite(e, n)) && sprite(e, n).visible) markSprite(e, n);
 }
 
+// The tag of sprites made from text by strsp and logsp.
+const std::string textSpriteTag = "bklg";
+
 std::string spriteTag(const std::string& tag) { return tag.substr(0, std::min<size_t>(tag.size(), 255)); }
 
 // A numeric-variable argument: the variable's number.
@@ -53,6 +56,7 @@ void setNumber(Engine& e, size_t var, int32_t value) {
 int32_t clampOpacity(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255)); }
 
 void loadSprite(Engine& e, bool visible) {
+    hideWindow(e, false);
     int32_t n = checkedSprite(e, readNumericArgument(e));
     expectComma(e);
     markIfVisible(e, n);
@@ -83,6 +87,7 @@ void clearSprite(Engine& e, int32_t n) {
 }
 
 void cmdCsp(Engine& e) {
+    hideWindow(e, false);
     int32_t n = readNumericArgument(e);
     if (n == -1) {
         for (int32_t i = 0; i < Graphics::spriteCount; ++i) {
@@ -96,6 +101,7 @@ void cmdCsp(Engine& e) {
 }
 
 void cmdVsp(Engine& e) {
+    hideWindow(e, false);
     int32_t n = checkedSprite(e, readNumericArgument(e));
     expectComma(e);
     bool flag = readNumericArgument(e) != 0;
@@ -116,6 +122,7 @@ void cmdCell(Engine& e) {
 
 // msp and amsp: relative or absolute position and opacity.
 void moveSprite(Engine& e, bool relative) {
+    hideWindow(e, false);
     int32_t n = checkedSprite(e, readNumericArgument(e));
     Sprite& s = sprite(e, n);
     if (!loaded(s))
@@ -162,7 +169,8 @@ void cmdSpreload(Engine& e) {
     int32_t n = readNumericArgument(e);
     if (n == -1) return;  // the message window's picture: reloaded by the window when it has one
     Sprite& s = sprite(e, checkedSprite(e, n));
-    if (!loaded(s)) return;
+    // A text sprite has no file behind it to read again.
+    if (!loaded(s) || s.tag == textSpriteTag) return;
     s.pic.tag.clear();
     loadImageTagJpegAware(e, s.pic, s.tag);
 }
@@ -238,7 +246,83 @@ void cmdSpRgbGradation(Engine& e) {
     markSprite(e, n);
 }
 
+// spfont: the font of text sprites, or `clear` to use the message window's again.
+void cmdSpfont(Engine& e) {
+    SpriteFont& f = e.gfx.spriteFont;
+    skipBlanks(e);
+    if (peek(e) == 'c') {
+        if (readToken(e) != "clear") fatalScriptError(e, "エラー", "spfontの引数は、文字列もしくはclearです。");
+        f.set = false;
+        return;
+    }
+    f.face = readStringArgument(e);
+    f.set = true;
+    if (!acceptComma(e)) {
+        const TextWindow& w = e.text.window;
+        f.glyphW = w.glyphW;
+        f.glyphH = w.glyphH;
+        f.advanceX = w.pitchX;
+        f.advanceY = w.pitchY;
+        f.bold = w.bold;
+        f.shadow = w.shadow;
+        return;
+    }
+    int32_t v[6];
+    for (int k = 0; k < 6; ++k) {
+        if (k) expectComma(e);
+        v[k] = readNumericArgument(e);
+    }
+    f.glyphW = v[0];
+    f.glyphH = v[1];
+    f.advanceX = v[0] + v[2];
+    f.advanceY = v[1] + v[3];
+    f.bold = v[4] != 0;
+    f.shadow = v[5] != 0;
+}
+
+// strsp and logsp: sprite n becomes the text laid out in columns x rows, one cell per colour.
+void makeTextSprite(Engine& e, bool visible) {
+    hideWindow(e, false);
+    int32_t n = checkedSprite(e, readNumericArgument(e));
+    expectComma(e);
+    std::string text = readStringArgument(e);
+    int32_t v[10];  // x, y, columns, rows, width, height, pitch x, pitch y, bold, shadow
+    for (int32_t& x : v) {
+        expectComma(e);
+        x = readNumericArgument(e);
+    }
+    std::vector<int32_t> colours;
+    while (acceptComma(e)) colours.push_back(readColourArgument(e));
+    if (colours.empty()) colours.push_back(0xFFFFFF);
+    markIfVisible(e, n);
+    // The message window's glyphs, in the sprite font's face when spfont chose one.
+    TextSpriteFont f = textSpriteFont(e);
+    f.style = 0;
+    f.glyphW = v[4];
+    f.glyphH = v[5];
+    f.advance = static_cast<int32_t>(std::clamp<int64_t>(int64_t(v[4]) + v[6], INT32_MIN, INT32_MAX));
+    f.lineAdvance = static_cast<int32_t>(std::clamp<int64_t>(int64_t(v[5]) + v[7], INT32_MIN, INT32_MAX));
+    f.bold = v[8] != 0;
+    f.shadow = v[9] != 0;
+    int64_t columns = v[2], rows = v[3];
+    int64_t width = columns * f.advance + std::max<int64_t>(0, int64_t(f.glyphW) - f.advance) + (f.shadow ? 1 : 0);
+    int64_t height = rows > 0 ? (rows - 1) * f.lineAdvance + f.glyphH : 0;
+    Sprite& s = sprite(e, n);
+    s.pic.reset();
+    paintTextPicture(e, s.pic, columns > 0 ? width : 0, height, colours, layOutTextBlock(e, text, f, v[2], v[3]), f);
+    s.pic.tag = textSpriteTag;
+    s.tag = textSpriteTag;
+    s.x = v[0];
+    s.y = v[1];
+    s.visible = visible;
+    markSprite(e, n);
+}
+
+void cmdStrsp(Engine& e) { makeTextSprite(e, true); }
+void cmdStrsph(Engine& e) { makeTextSprite(e, false); }
+
 void loadTransformed(Engine& e, bool visible, bool add) {
+    hideWindow(e, false);
     int32_t n = checkedTransformed(e, readNumericArgument(e));
     TransformedSprite& t = transformed(e, n);
     t.blendAdd = add;
@@ -277,6 +361,7 @@ void clearTransformed(Engine& e, int32_t n) {
 }
 
 void cmdCsp2(Engine& e) {
+    hideWindow(e, false);
     int32_t n = readNumericArgument(e);
     if (n == -1) {
         for (int32_t i = 0; i < Graphics::transformedCount; ++i) {
@@ -290,6 +375,7 @@ void cmdCsp2(Engine& e) {
 }
 
 void cmdVsp2(Engine& e) {
+    hideWindow(e, false);
     int32_t n = checkedTransformed(e, readNumericArgument(e));
     expectComma(e);
     bool flag = readNumericArgument(e) != 0;
@@ -300,6 +386,7 @@ void cmdVsp2(Engine& e) {
 }
 
 void moveTransformed(Engine& e, bool relative) {
+    hideWindow(e, false);
     int32_t n = checkedTransformed(e, readNumericArgument(e));
     TransformedSprite& t = transformed(e, n);
     if (t.tag.empty())
@@ -546,4 +633,12 @@ void registerSpriteCommands(CommandTable& t) {
     t.add("amsp2", cmdAmsp2);
     t.add("allsp2hide", cmdAllsp2hide);
     t.add("allsp2resume", cmdAllsp2resume);
+    t.add("spfont", cmdSpfont);
+    t.add("strsp", cmdStrsp);
+    t.add("strsph", cmdStrsph);
+    // Backlog text (line feeds at the line ends) is laid out the same way.
+    t.add("logsp", cmdStrsp);
+    t.add("logsph", cmdStrsph);
+    t.add("logsp2", cmdStrsp);
+    t.add("logsph2", cmdStrsph);
 }

@@ -1,10 +1,12 @@
 // Script commands for waits, timers, the click-wait cursors, the mouse and the game controller.
+#include <algorithm>
 #include <string>
 
 #include "input/cursor_picture.h"
 #include "input/input_state.h"
 #include "input/traps.h"
 #include "input/variable_argument.h"
+#include "platform/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "shell/engine.h"
@@ -48,6 +50,50 @@ void cmdClickclear(Engine& e) { e.input.clickX = e.input.clickY = -1; }
 
 void cmdWait(Engine& e) { timedWait(e, readNumericArgument(e), false); }
 void cmdDelay(Engine& e) { timedWait(e, readNumericArgument(e), true); }
+
+// Waits in 1 ms steps while `still` holds; false when the wait was interrupted (reset, quit).
+template <typename Condition>
+bool waitWhile(Engine& e, Condition still) {
+    while (still()) {
+        if (timedWait(e, 1, false) || e.exec.resetRequested || e.closing) return false;
+    }
+    return true;
+}
+
+// spwait: waits for a sprite's animation to reach its last cell; a looping animation is held there
+// for one cell delay and then starts again at cell 0.
+void cmdSpwait(Engine& e) {
+    int32_t n = readNumericArgument(e);
+    if (n < 0 || n >= Graphics::spriteCount)
+        fatalSjis(e, sj("エラー"), sj("スプライト番号") + std::to_string(n) + sj("は0～999の範囲外です。"));
+    Sprite& s = e.gfx.sprites[static_cast<size_t>(n)];
+    ImageSurface& p = s.pic;
+    // Only a shown, animated sprite ever changes its cell: waiting for any other would never end.
+    auto animated = [&]() {
+        return !s.tag.empty() && s.visible && p.loaded() && p.cellCount > 1 && p.animMode >= AnimLoop &&
+               p.animMode <= AnimPingPong;
+    };
+    if (!animated()) return;
+    int32_t last = p.cellCount - 1;
+    if (p.animMode != AnimOnce && p.currentCell == 0 && !waitWhile(e, [&]() { return animated() && p.currentCell == 0; }))
+        return;
+    if (!waitWhile(e, [&]() { return animated() && p.currentCell != last; }) || !animated()) return;
+    int32_t delay = p.cellDelay;
+    if (delay == -1) {
+        size_t c = static_cast<size_t>(std::clamp(p.currentCell, 0, p.cellCount - 1));
+        delay = c < p.cellDelays.size() ? p.cellDelays[c] : 0;
+    }
+    if (p.animMode == AnimOnce) {
+        timedWait(e, delay, false);
+        return;
+    }
+    int32_t saved = p.cellDelay;
+    p.cellDelay = 99999;
+    timedWait(e, delay, false);
+    p.cellDelay = saved;
+    p.currentCell = 0;
+    p.animStep = 1;
+}
 
 void cmdResettimer(Engine& e) { e.input.timerBase = e.platform.nowMs(); }
 
@@ -135,6 +181,7 @@ void registerWaitCommands(CommandTable& t) {
     t.add("clickclear", cmdClickclear);
     t.add("wait", cmdWait);
     t.add("delay", cmdDelay);
+    t.add("spwait", cmdSpwait);
     t.add("resettimer", cmdResettimer);
     t.add("gettimer", cmdGettimer);
     t.add("waittimer", cmdWaittimer);

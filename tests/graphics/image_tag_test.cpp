@@ -113,7 +113,6 @@ TEST(ImageTag, ErrorsOfBrokenTagsAndFiles) {
         const char* caption;
         const char* text;
     } cases[] = {
-        {"lsp 0,\":s;#FFFFFFabc\",0,0", "エラー", "文字スプライト"},
         {"lsp 0,\"<x>bg.bmp\",0,0", "タグエラー", "タグの指定がおかしいです。"},
         {"lsp 0,\"<rg1,2,3>bg.bmp\",0,0", "タグエラー", "タグの指定がおかしいです。"},
         {"lsp 0,\"<b128\",0,0", "タグエラー", "タグの指定がおかしいです。"},
