@@ -220,6 +220,41 @@ void loadTextSpriteTag(Engine& e, ImageSurface& s, const std::string& tag, size_
     paintTextPicture(e, s, width, f.glyphH, colours, chars, f);
 }
 
+namespace {
+
+// Whether the two bytes at p are one of the full-width characters of list.
+bool listHas(const std::string& list, const char* p) {
+    for (size_t i = 0; i + 1 < list.size(); i += isSjisLead(static_cast<unsigned char>(list[i])) ? 2 : 1)
+        if (list[i] == p[0] && list[i + 1] == p[1]) return true;
+    return false;
+}
+
+// The kinsoku rule of the message window: how many characters after position `from` must move to
+// a new line together with the one before them.
+int boundCharacters(const KinsokuRules& rules, const std::string& s, size_t from) {
+    if (!rules.enabled) return 0;
+    std::vector<const char*> next;
+    bool inRuby = false;
+    for (size_t i = from; i < s.size() && i < from + 128 && next.size() < 64;) {
+        if (isSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) {
+            if (!inRuby) next.push_back(s.data() + i);
+            i += 2;
+            continue;
+        }
+        if (s[i] == '/') inRuby = true;
+        else if (s[i] == ')') inRuby = false;
+        ++i;
+    }
+    size_t k = 0;
+    while (next.size() - k >= 2) {
+        if (listHas(rules.noEnd, next[k]) || listHas(rules.noStart, next[k + 1])) ++k;
+        else break;
+    }
+    return static_cast<int>(k);
+}
+
+}  // namespace
+
 std::vector<PlacedChar> layOutTextBlock(Engine& e, const std::string& text, const TextSpriteFont& f, int32_t columns,
                                         int32_t rows) {
     std::vector<PlacedChar> out;
@@ -227,6 +262,7 @@ std::vector<PlacedChar> layOutTextBlock(Engine& e, const std::string& text, cons
     int64_t column = 0, line = 0;
     int32_t rgb = -1;
     bool inRuby = false, inRubyText = false;
+    bool wrapNext = false;  // the line is full, or kinsoku sends the next character to a new line
     auto isLead = [&](size_t i) { return isSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size(); };
     auto skipDigits = [&](size_t& i) {
         while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
@@ -241,6 +277,7 @@ std::vector<PlacedChar> layOutTextBlock(Engine& e, const std::string& text, cons
         }
         switch (c) {
         case '\n':
+            wrapNext = false;
             column = 0;
             ++line;
             ++i;
@@ -290,7 +327,8 @@ std::vector<PlacedChar> layOutTextBlock(Engine& e, const std::string& text, cons
             break;
         }
         if (i + 1 >= s.size()) break;
-        if (column >= columns) {
+        if (wrapNext) {
+            wrapNext = false;
             column = 0;
             ++line;
         }
@@ -301,6 +339,7 @@ std::vector<PlacedChar> layOutTextBlock(Engine& e, const std::string& text, cons
         }
         ++column;
         i += 2;
+        wrapNext = column + boundCharacters(e.text.kinsoku, s, i) > int64_t(columns) - 1;
     }
     return out;
 }

@@ -106,6 +106,41 @@ TEST(TextSprite, PlainAndOutlinedStyles) {
     EXPECT_TRUE(red);
 }
 
+TEST(TextSprite, VariableTextIsDrawnAgain) {
+    TestGame g(game("mov $1,\"あ\"\nlsp 1,\":s;#ffffff$1\",0,0\nmov $1,\"あいう\"\nlsp 1,\":s;#ffffff$1\",0,0\n"));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    EXPECT_EQ(pic(g, 1).visibleWidth(), 6 * 26 / 2 + 1) << "the variable's new text, not the old picture";
+}
+
+// A glyph library that covers the left half of each cell in the colour it is given.
+int halfCoveringLibrary(const char*, uint32_t* pixels, int width, int height, int red, int green, int blue,
+                        const char*) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = reinterpret_cast<uint8_t*>(&pixels[size_t(y) * width + x]);
+            bool covered = x < width / 2;
+            p[0] = covered ? 255 : 0;
+            p[1] = covered ? uint8_t(red) : 0;
+            p[2] = covered ? uint8_t(green) : 0;
+            p[3] = covered ? uint8_t(blue) : 0;
+        }
+    return 0;
+}
+
+TEST(TextSprite, GlyphLibraryStyle) {
+    TestGame g(game("lsp 1,\":s/20,20,0,3;#102030あ\",0,0\nmojitype 3\nlsp 2,\":s;#102030あ\",0,0\n"));
+    g.e().gfx.glyphLibrary = halfCoveringLibrary;
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    for (int n : {1, 2}) {
+        const ImageSurface& p = pic(g, n);
+        int half = p.height() == 20 ? 10 : 13;
+        EXPECT_EQ(colourAt(p, 0, 0, 5), 0x102030u) << n;
+        EXPECT_EQ(maskAt(p, 0, 0, 5), 0) << n;
+        EXPECT_EQ(colourAt(p, 0, half, 5), 0u) << n;
+        EXPECT_EQ(maskAt(p, 0, half, 5), 255) << n;
+    }
+}
+
 TEST(TextSprite, SpfontSizesAndClear) {
     TestGame g(game("spfont \"ＭＳ 明朝\",16,18,2,4,0,0\nlsp 1,\":s;#ffffffあい\",0,0\n"
                     "spfont \"ＭＳ 明朝\"\nlsp 2,\":s;#ffffffあい\",0,0\n"
@@ -151,6 +186,15 @@ TEST(TextSprite, StrspLaysOutColumnsAndRows) {
     EXPECT_FALSE(g.e().gfx.sprites[6].visible);
     EXPECT_EQ(g.e().gfx.sprites[6].pic.cellCount, 1) << "white when no colour is given";
     EXPECT_EQ(g.e().gfx.sprites[7].tag, "bklg");
+}
+
+TEST(TextSprite, StrspKeepsKinsoku) {
+    TestGame g(game("strsp 1,\"あい。\",0,0,2,2,20,20,2,4,0,0\n"));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    const ImageSurface& p = pic(g, 1);
+    EXPECT_EQ(darkestMask(p, 0, 22, 0, 42, 20), 255) << "the full stop may not begin a line: い moves with it";
+    EXPECT_LT(darkestMask(p, 0, 0, 24, 20, 44), 128);
+    EXPECT_LT(darkestMask(p, 0, 22, 24, 42, 44), 128);
 }
 
 TEST(TextSprite, SpriteCommandsEraseTheWindow) {
