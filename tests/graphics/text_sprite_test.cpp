@@ -186,6 +186,19 @@ TEST(TextSprite, StrspLaysOutColumnsAndRows) {
     EXPECT_FALSE(g.e().gfx.sprites[6].visible);
     EXPECT_EQ(g.e().gfx.sprites[6].pic.cellCount, 1) << "white when no colour is given";
     EXPECT_EQ(g.e().gfx.sprites[7].tag, "bklg");
+
+    // The backlog forms take the same arguments; the h forms leave the sprite hidden.
+    std::string script;
+    const char* names[] = {"logsp", "logsph", "logsp2", "logsph2"};
+    for (int k = 0; k < 4; ++k)
+        script += std::string(names[k]) + " " + std::to_string(k) + ",\"あ\",0,0,1,1,20,20,0,0,0,0,#FFFFFF\n";
+    TestGame log(game(script));
+    ASSERT_EQ(log.run(), "end") << log.fatalText();
+    for (int k = 0; k < 4; ++k) {
+        const Sprite& l = log.e().gfx.sprites[static_cast<size_t>(k)];
+        EXPECT_EQ(l.visible, k % 2 == 0) << names[k];
+        EXPECT_EQ(l.pic.visibleWidth(), 20) << names[k];
+    }
 }
 
 TEST(TextSprite, StrspKeepsKinsoku) {
