@@ -14,8 +14,7 @@
 namespace {
 
 // Beyond this a text sprite is a script's mistake, not a picture (it would exhaust memory).
-constexpr int64_t maxTextSpritePixels = int64_t(1) << 26;
-constexpr int maxTextSpriteSide = 32767;
+constexpr int64_t maxTextSpritePixels = int64_t(1) << 24;
 constexpr size_t maxTagColours = 11;
 
 [[noreturn]] void tagError(Engine& e) { fatalScriptError(e, "タグエラー", "タグの指定がおかしいです。"); }
@@ -144,7 +143,7 @@ void paintTextPicture(Engine& e, ImageSurface& s, int64_t visibleWidth, int64_t 
     s.cellCount = std::max<int32_t>(1, static_cast<int32_t>(colours.size()));
     if (visibleWidth <= 0 || height <= 0) return;  // nothing to show: the picture stays empty
     int64_t cells = s.cellCount;
-    if (visibleWidth * 2 * cells > maxTextSpriteSide || height > maxTextSpriteSide ||
+    if (visibleWidth > maxTextSpritePixels || height > maxTextSpritePixels ||
         visibleWidth * 2 * cells * height > maxTextSpritePixels)
         fatalScriptError(e, "エラー", "文字スプライトが大きすぎます。");
     int vw = static_cast<int>(visibleWidth), h = static_cast<int>(height);
