@@ -2,7 +2,6 @@
 // the text drawn in that colour on black (premultiplied by coverage) beside its mask (the text in
 // black on white). The image tag ":s" and the strsp/logsp commands make them.
 #include <algorithm>
-#include <cstring>
 
 #include "graphics/graphics.h"
 #include "platform/sjis.h"

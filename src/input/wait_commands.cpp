@@ -92,7 +92,7 @@ void cmdSpwait(Engine& e) {
     timedWait(e, delay, false);
     p.cellDelay = saved;
     p.currentCell = 0;
-    p.animStep = 1;
+    if (animated()) markSprite(e, n);
 }
 
 void cmdResettimer(Engine& e) { e.input.timerBase = e.platform.nowMs(); }
