@@ -14,6 +14,9 @@ void registerEffectCommands(CommandTable& t);
 void registerWindowCommands(CommandTable& t);
 void registerWaitCommands(CommandTable& t);
 void registerTrapCommands(CommandTable& t);
+void registerButtonCommands(CommandTable& t);
+void registerButtonWaitCommands(CommandTable& t);
+void registerChoiceCommands(CommandTable& t);
 
 void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
@@ -32,4 +35,7 @@ void registerAllCommands(CommandTable& t) {
     registerWindowCommands(t);
     registerWaitCommands(t);
     registerTrapCommands(t);
+    registerButtonCommands(t);
+    registerButtonWaitCommands(t);
+    registerChoiceCommands(t);
 }
