@@ -246,6 +246,12 @@ bool HeadlessPlatform::inputDialog(const std::string& caption, const std::string
 // A dialog that cannot be cancelled waits for a `text` line: without one the run cannot go on.
 bool HeadlessPlatform::promptDialog(const PromptSpec& spec, std::string& text) {
     runImmediateLines();
+    // `answer cancel` presses the dialog's Cancel button.
+    if (spec.cancellable && !lines_.empty() && lines_.front().verb == "answer" && lines_.front().args[0] == "cancel" &&
+        lines_.front().atMs < 0) {
+        lines_.pop_front();
+        return false;
+    }
     bool textNext = !lines_.empty() && lines_.front().verb == "text" && lines_.front().atMs < 0;
     if (!textNext && !spec.cancellable) {
         std::fprintf(stderr, "[%s] (no text line in the input for a dialog that needs one)\n",
