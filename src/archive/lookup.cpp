@@ -55,7 +55,9 @@ std::string normaliseResourceName(const std::string& name, bool lowerCase) {
 // read) to the file on disk, each component matched in any letter case; empty when there is none.
 std::string locateGameFile(const std::string& root, const std::string& path) {
     if (path.empty() || (path.size() > 1 && path[1] == ':')) return {};
-    std::string at = (path[0] == '\\' || path[0] == '/') ? "" : root;
+    bool absolute = path[0] == '\\' || path[0] == '/';
+    if (!absolute && root.empty()) return {};
+    std::string at = absolute ? "" : root;
     std::string part;
     auto step = [&]() {
         if (part.empty() || part == ".") return true;

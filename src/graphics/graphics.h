@@ -113,6 +113,7 @@ bool decodePicture(Engine& e, ImageSurface& s, const std::string& name, const st
 
 // Scene.
 void markDirty(Engine& e, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void markArea(Engine& e, int64_t left, int64_t top, int64_t right, int64_t bottom);
 void markScreenDirty(Engine& e);
 void composeScene(Engine& e, const Rect* rect);
 // Reads the effect clause at scriptPos and shows the pending changes through it.

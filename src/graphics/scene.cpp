@@ -68,17 +68,23 @@ void markDirty(Engine& e, int32_t left, int32_t top, int32_t right, int32_t bott
     d.bottom = std::min(d.bottom, e.screen.screenHeight - 1);
 }
 
+// Positions far off the screen must not overflow when the picture's size is added.
+void markArea(Engine& e, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    auto fit = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    markDirty(e, fit(left), fit(top), fit(right), fit(bottom));
+}
+
 void markScreenDirty(Engine& e) { markDirty(e, 0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1); }
 
 void markSprite(Engine& e, int n) {
     Sprite& s = e.gfx.sprites[static_cast<size_t>(n)];
     if (!s.tag.empty() && s.tag[0] == '*') return markScreenDirty(e);
-    markDirty(e, s.x, s.y, s.x + s.pic.visibleWidth() + 1, s.y + s.pic.height() + 1);
+    markArea(e, s.x, s.y, int64_t(s.x) + s.pic.visibleWidth() + 1, int64_t(s.y) + s.pic.height() + 1);
 }
 
 void markStanding(Engine& e, int which) {
     StandingImage& s = e.gfx.standing[which];
-    markDirty(e, s.x, s.y, s.x + s.pic.visibleWidth() + 1, s.y + s.pic.height() + 1);
+    markArea(e, s.x, s.y, int64_t(s.x) + s.pic.visibleWidth() + 1, int64_t(s.y) + s.pic.height() + 1);
 }
 
 namespace {

@@ -342,13 +342,14 @@ void cmdAllsp2resume(Engine& e) {
 
 int transformedRadius(const TransformedSprite& t) {
     double h = double(t.pic.height()) * t.scaleY / 100, w = double(t.pic.visibleWidth()) * t.scaleX / 100;
-    return (static_cast<int>(std::sqrt(h * h + w * w)) + 1) / 2;
+    double diagonal = std::min(std::sqrt(h * h + w * w), 1e9);  // absurd scales stay representable
+    return (static_cast<int>(diagonal) + 1) / 2;
 }
 
 void markTransformed(Engine& e, int n) {
     TransformedSprite& t = e.gfx.transformed[static_cast<size_t>(n)];
-    int r = transformedRadius(t);
-    markDirty(e, t.x - r, t.y - r, t.x + r, t.y + r);
+    int64_t r = transformedRadius(t);
+    markArea(e, t.x - r, t.y - r, t.x + r, t.y + r);
 }
 
 void runSpriteString(Engine& e, const std::string& str) {
@@ -462,9 +463,11 @@ void drawTransformedSprite(TransformedSprite& t, Surface& target, const Rect& cl
     if (p.currentCell < 0) p.currentCell = 0;
     int vw = p.visibleWidth(), h = src.height;
     if (vw <= 0) return;
-    int r = transformedRadius(t);
-    int left = std::max({t.x - r, clip.left, 0}), right = std::min({t.x + r, clip.right, screenW - 1, target.width - 1});
-    int top = std::max({t.y - r, clip.top, 0}), bottom = std::min({t.y + r, clip.bottom, screenH - 1, target.height - 1});
+    int64_t r = transformedRadius(t);
+    int64_t left = std::max<int64_t>({t.x - r, clip.left, 0});
+    int64_t right = std::min<int64_t>({t.x + r, clip.right, screenW - 1, target.width - 1});
+    int64_t top = std::max<int64_t>({t.y - r, clip.top, 0});
+    int64_t bottom = std::min<int64_t>({t.y + r, clip.bottom, screenH - 1, target.height - 1});
     if (left > right || top > bottom) return;
 
     double theta = -(t.rotation % 360) * 0.017453292519943278;
@@ -486,11 +489,11 @@ void drawTransformedSprite(TransformedSprite& t, Surface& target, const Rect& cl
             std::memcpy(key, src.row(0) + kx * 3, 3);
         }
     }
-    for (int ty = top; ty <= bottom; ++ty) {
-        int64_t dy = ty - t.y;
-        uint8_t* d = target.at(left, ty);
-        for (int tx = left; tx <= right; ++tx, d += 3) {
-            int64_t dx = tx - t.x;
+    for (int ty = static_cast<int>(top); ty <= bottom; ++ty) {
+        int64_t dy = ty - int64_t(t.y);
+        uint8_t* d = target.at(static_cast<int>(left), ty);
+        for (int tx = static_cast<int>(left); tx <= right; ++tx, d += 3) {
+            int64_t dx = tx - int64_t(t.x);
             int64_t sx = ((int64_t(vw / 2) << 16) + (dx * cosF + dy * sinF) * 100 / t.scaleX) >> 16;
             int64_t sy = ((int64_t(h / 2) << 16) + (-dx * sinF + dy * cosF) * 100 / t.scaleY) >> 16;
             if (sx < 0 || sx >= vw || sy < 0 || sy >= h) continue;

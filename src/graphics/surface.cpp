@@ -55,22 +55,11 @@ namespace {
 // The 16-lane helpers below never cross a call boundary, so the vector ABI does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// The blend of one row, eight bytes at a time in 16-bit lanes: d = s*(255-k)/255 + d*k/255 with both
+// The blend of one row, sixteen bytes at a time in 16-bit lanes: d = s*(255-k)/255 + d*k/255 with both
 // products floored exactly as blendTable floors them ((x + 1 + (x >> 8)) >> 8 == x / 255 for x <= 65025).
-typedef uint16_t U16x8 __attribute__((vector_size(16)));
-typedef uint8_t U8x8 __attribute__((vector_size(8)));
 typedef uint16_t U16x16 __attribute__((vector_size(32)));
 typedef uint8_t U8x16 __attribute__((vector_size(16)));
 
-inline U16x8 load8(const uint8_t* p) {
-    U8x8 v;
-    std::memcpy(&v, p, 8);
-    return __builtin_convertvector(v, U16x8);
-}
-inline void store8(uint8_t* p, U16x8 v) {
-    U8x8 b = __builtin_convertvector(v, U8x8);
-    std::memcpy(p, &b, 8);
-}
 inline U16x16 load16(const uint8_t* p) {
     U8x16 v;
     std::memcpy(&v, p, 16);

@@ -11,13 +11,11 @@ enum class LastMessage { None, MouseMove, LeftDown, LeftUp, RightDown, RightUp, 
 
 // An animated picture used as a click-wait cursor: `cells` frames side by side.
 struct CursorPicture {
-    Surface image;
-    std::string tag;
+    ImageSurface image;
     int cells = 1;
     int cellDelay = 0;   // ms per cell
     int loopMode = 0;    // 0 restart, 1 stay on the last cell, 2 back and forth
-    bool hasMask = false;  // the right half of every cell is its alpha mask
-    int cellWidth() const { return cells > 0 ? image.width / cells / (hasMask ? 2 : 1) : image.width; }
+    int cellWidth() const { return image.visibleWidth(); }
 };
 
 struct ClickCursor {
@@ -39,14 +37,13 @@ struct InputState {
     bool leftDown = false;       // the left button is held (isdown)
     bool returnDown = false;     // Enter is held
     int clickX = -1, clickY = -1;  // clickPos: the last left click; -1, -1 after clickclear
-    int pendingClick = 0;        // 1 left, -1 right: the click value handed to lr_trap_value
 
     // Settings of the waits.
     int32_t autoClickMs = 0;
     int rightClickMode = -1;  // -2 disabled, -1 backlog, 1 menu, 2 subroutine
     uint32_t timerBase = 0;
     bool useWheel = false, useEscSpc = false, ctrlAlt = false;
-    bool getEnter = false, getFunction = false;  // set by the button commands: the script reads these keys
+    bool getEnter = false;  // set by `getenter`: the script reads Enter itself, it does not click
     int32_t lrTrapValueVar = -1;  // numeric variable receiving 1 / -1 on the next click, -1 = none
 
     // The click-wait cursors: 0 for `@`, 1 for `\`. The text renderer sets the anchor.
@@ -57,9 +54,8 @@ struct InputState {
 
 struct Engine;
 
-// The three message pumps. Each takes at most one event through the window procedure.
+// The message pumps. Each takes at most one event through the window procedure.
 bool pumpOnce(Engine& e);
-bool pumpWithPause(Engine& e);   // sleeps 2 ms, then pumps
 bool pumpIdle(Engine& e);        // pumps, or sleeps 5 ms when nothing is waiting
 // Kept for callers written against the first wait loop: pumpIdle.
 void waitStep(Engine& e, uint32_t sleepMs = 5);

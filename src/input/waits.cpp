@@ -15,11 +15,6 @@ bool pumpOnce(Engine& e) {
     return true;
 }
 
-bool pumpWithPause(Engine& e) {
-    e.platform.sleepMs(2);
-    return pumpOnce(e);
-}
-
 bool pumpIdle(Engine& e) {
     if (pumpOnce(e)) return true;
     e.platform.sleepMs(5);
@@ -49,25 +44,15 @@ void saveBackground(const Surface& screen, const Rect& r, CursorBackground& bg) 
     bg.rect = r;
     int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
     bg.saved.create(std::max(w, 1), std::max(h, 1));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            int sx = r.left + x, sy = r.top + y;
-            if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
-            std::copy_n(screen.row(sy) + 3 * sx, 3, bg.saved.row(y) + 3 * x);
-        }
+    blit(screen, r.left, r.top, bg.saved, 0, 0, w, h);
 }
 
 void restoreBackground(Surface& screen, const CursorBackground& bg) {
     const Rect& r = bg.rect;
-    for (int y = 0; y <= r.bottom - r.top; ++y)
-        for (int x = 0; x <= r.right - r.left; ++x) {
-            int sx = r.left + x, sy = r.top + y;
-            if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
-            std::copy_n(bg.saved.row(y) + 3 * x, 3, screen.row(sy) + 3 * sx);
-        }
+    blit(bg.saved, 0, 0, screen, r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
 }
 
-void showCursorCell(Engine& e, const ClickCursor& c, const CursorBackground& bg) {
+void showCursorCell(Engine& e, ClickCursor& c, const CursorBackground& bg) {
     restoreBackground(e.screen.displaySurface, bg);
     drawCursorCell(e.screen.displaySurface, c.picture, c.cell, bg.rect.left, bg.rect.top);
     e.platform.present(e.screen.displaySurface, bg.rect);
@@ -123,7 +108,7 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
     if (c) {
         int x = c->relative ? anchorX + c->x : c->x;
         int y = c->relative ? anchorY + c->y : c->y;
-        saveBackground(e.screen.displaySurface, {x, y, x + c->picture.cellWidth() - 1, y + c->picture.image.height - 1}, bg);
+        saveBackground(e.screen.displaySurface, {x, y, x + c->picture.cellWidth() - 1, y + c->picture.image.height() - 1}, bg);
         c->cell = 0;
         c->step = 1;
         c->lastTick = start;

@@ -47,7 +47,7 @@ struct MenuEntry {
 };
 
 // One slider of a settings dialog; `inverted` puts max at the top (volumes are attenuations).
-struct SliderSpec {
+struct Slider {
     std::string label;  // Shift-JIS
     int min = 0, max = 100, value = 0;
     bool enabled = true;
@@ -123,8 +123,8 @@ public:
     // Crisp (nearest pixel) or smooth scaling when the window is larger than the screen.
     virtual void setSmoothScaling(bool smooth) { (void)smooth; }
     // A modal dialog of sliders; `changed` runs whenever a slider moves. Returns false on cancel.
-    virtual bool sliderDialog(const std::string& caption, std::vector<SliderSpec>& sliders,
-                              const std::function<void(const std::vector<SliderSpec>&)>& changed) {
+    virtual bool sliderDialog(const std::string& caption, std::vector<Slider>& sliders,
+                              const std::function<void(const std::vector<Slider>&)>& changed) {
         (void)caption; (void)sliders; (void)changed;
         return true;
     }

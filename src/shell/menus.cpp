@@ -69,12 +69,12 @@ void versionInfo(Engine& e) {
 
 void volumeDialog(Engine& e) {
     WindowState& w = e.window;
-    std::vector<SliderSpec> s(3);
+    std::vector<Slider> s(3);
     s[0] = {sj("ボイス"), 0, 100, w.voiceAttenuation, true, true};
     s[1] = {sj("効果音"), 0, 100, w.effectAttenuation, true, true};
     s[2] = {sj("ＢＧＭ"), 0, 100, w.musicAttenuation, !w.musicSliderDeleted, true};
     if (w.musicSliderDeleted) s.pop_back();
-    auto apply = [&w](const std::vector<SliderSpec>& v) {
+    auto apply = [&w](const std::vector<Slider>& v) {
         w.voiceAttenuation = v[0].value;
         w.effectAttenuation = v[1].value;
         if (v.size() > 2) w.musicAttenuation = v[2].value;
@@ -86,9 +86,9 @@ void volumeDialog(Engine& e) {
 // One slider over a range; the current value is clamped into it first.
 void rangeDialog(Engine& e, const char* captionUtf8, SliderRange& r) {
     r.value = std::clamp(r.value, std::min(r.min, r.max), std::max(r.min, r.max));
-    std::vector<SliderSpec> s(1);
+    std::vector<Slider> s(1);
     s[0] = {sj(captionUtf8), r.min, r.max, r.value, true, false};
-    e.platform.sliderDialog(sj(captionUtf8), s, [&r](const std::vector<SliderSpec>& v) { r.value = v[0].value; });
+    e.platform.sliderDialog(sj(captionUtf8), s, [&r](const std::vector<Slider>& v) { r.value = v[0].value; });
     r.value = s[0].value;
 }
 

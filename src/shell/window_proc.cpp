@@ -11,7 +11,6 @@ void stopSkipAndAuto(Engine& e) { e.skipMode = e.autoMode = false; }
 // A click handed to `lr_trap_value`: the variable receives it once, then the trap is disarmed.
 void giveClickValue(Engine& e, int value) {
     InputState& in = e.input;
-    in.pendingClick = value;
     if (in.lrTrapValueVar >= 0) {
         e.vars.num[static_cast<size_t>(in.lrTrapValueVar)] = value;
         in.lrTrapValueVar = -1;

@@ -30,6 +30,8 @@ void advanceCursor(TextPage& t, int halfWidths) {
 
 void displayText(Engine& e, const std::string& text) {
     TextPage& t = e.text;
+    e.input.lastDisplayChars = 0;
+    for (size_t i = 0; i < text.size(); i += sjisCharLength(text, i)) ++e.input.lastDisplayChars;
     for (size_t i = 0; i < text.size();) {
         char c = text[i];
         if (c == '@' || c == '\\') {

@@ -131,3 +131,24 @@ TEST(Scene, AnimationTickBouncesBackAndForth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Scene, GameResetEmptiesTheSceneButKeepsLayering) {
+    TestGame g(game("humanz 7\nwindowback\nld l,\":c;red.bmp\",0\nlsp 3,\":c;red.bmp\",5,6\nlsp2 2,\":c;red.bmp\",5,6,100,100,0\n"
+                    "sphide 1,2\nhumanorder \"rcl\",1\nbg white,1\n"));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    resetScene(g.e());
+    const Graphics& x = g.e().gfx;
+    EXPECT_EQ(x.bgName, "black");
+    EXPECT_TRUE(x.standing[0].tag.empty());
+    EXPECT_TRUE(x.sprites[3].tag.empty());
+    EXPECT_EQ(x.sprites[3].x, 0);
+    EXPECT_TRUE(x.transformed[2].tag.empty());
+    EXPECT_TRUE(x.humanorder.empty());
+    EXPECT_EQ(x.hideLo, 9999);
+    EXPECT_EQ(x.humanz, 7);
+    EXPECT_TRUE(x.windowback);
+}
+
+}  // namespace

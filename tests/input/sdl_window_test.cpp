@@ -44,6 +44,16 @@ protected:
         SDL_PushEvent(&ev);
     }
 
+    void moveTo(int x, int y) {
+        SDL_Event ev{};
+        ev.type = SDL_MOUSEMOTION;
+        ev.motion.windowID = SDL_GetWindowID(platform->sdlWindow());
+        ev.motion.x = x;
+        ev.motion.y = y;
+        push(ev);
+        settle(60);
+    }
+
     void clickAt(int x, int y) {
         SDL_Event ev{};
         ev.type = SDL_MOUSEMOTION;
@@ -70,6 +80,17 @@ protected:
         if (!platform->itemRect(key, x0, y0, x1, y1)) return false;
         clickAt(static_cast<int>((x0 + x1) / 2), static_cast<int>((y0 + y1) / 2));
         return true;
+    }
+
+    void pressKey(SDL_Keycode key) {
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+            SDL_Event k{};
+            k.type = type;
+            k.key.windowID = SDL_GetWindowID(platform->sdlWindow());
+            k.key.keysym.sym = key;
+            k.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+            push(k);
+        }
     }
 
     void altEnter() {
@@ -149,17 +170,36 @@ TEST_F(SdlWindow, FullScreenIsLetterboxed) {
     EXPECT_FALSE(platform->isFullscreen());
 }
 
+TEST_F(SdlWindow, FullScreenBarAppearsAtTheTopAndStaysWhileAMenuIsOpen) {
+    menuCommand(e(), MenuFull);
+    settle(300);
+    ASSERT_TRUE(platform->isFullscreen());
+    moveTo(300, 5);
+    EXPECT_FALSE(e().window.menuHidden);
+    ASSERT_TRUE(clickItem(-1));
+    ASSERT_TRUE(platform->menuOpen());
+    moveTo(300, 300);  // down into the open menu
+    EXPECT_FALSE(e().window.menuHidden);
+    clickAt(900, 700);  // a click elsewhere closes the menu and is not the game's
+    EXPECT_FALSE(platform->menuOpen());
+    EXPECT_FALSE(e().input.leftClicked);
+    moveTo(300, 400);
+    EXPECT_TRUE(e().window.menuHidden);
+}
+
 TEST_F(SdlWindow, DialogCancelledWithEscapeKeepsTheValues) {
     e().window.voiceAttenuation = 30;
-    SDL_Event k{};
-    k.type = SDL_KEYDOWN;
-    k.key.windowID = SDL_GetWindowID(platform->sdlWindow());
-    k.key.keysym.sym = SDLK_ESCAPE;
-    k.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
-    push(k);
+    pressKey(SDLK_ESCAPE);
     menuCommand(e(), MenuVolume);  // returns once the dialog took the Escape
     EXPECT_EQ(e().window.voiceAttenuation, 30);
     EXPECT_FALSE(platform->menuOpen());
+}
+
+TEST_F(SdlWindow, ConfirmationsInTheWindowTakeEnterAndEscape) {
+    for (auto [key, expected] : {std::pair{SDLK_RETURN, BoxAnswer::Yes}, std::pair{SDLK_ESCAPE, BoxAnswer::No}}) {
+        pressKey(key);
+        EXPECT_EQ(platform->messageBox("?", "?", BoxButtons::YesNo, BoxIcon::Question), expected);
+    }
 }
 
 TEST_F(SdlWindow, GameControllerAxesAndButtons) {

@@ -125,6 +125,17 @@ TEST(ClickWait, KeysThatClick) {
     EXPECT_EQ(g.run("key a", 5000), "time-limit");  // other letters do not end the wait
 }
 
+TEST(ClickWait, AutomaticModeEndsAfterItsWaitTime) {
+    // A negative wait time counts per character of the display string ("あいう@" has four).
+    for (auto [waitMs, expected] : {std::pair{500, 500}, std::pair{-100, 400}}) {
+        TestGame g(Files{{"0.txt", "*define\ngame\n*start\nresettimer\nあいう@\ngettimer %1\nend\n"}});
+        g.e().window.autoWaitSlider.value = waitMs;
+        EXPECT_EQ(g.run("menu 40019"), "end");
+        EXPECT_GE(g.num(1), expected) << waitMs;
+        EXPECT_LT(g.num(1), expected + 6) << waitMs;
+    }
+}
+
 TEST(Timer, GettimerCountsFromResettimerAndWaittimerWaits) {
     TestGame g(Files{{"0.txt", "*define\ngame\n*start\ngettimer %1\nresettimer\nwaittimer 250\ngettimer %2\nend\n"}});
     EXPECT_EQ(g.run(), "end");

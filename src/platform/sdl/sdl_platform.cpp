@@ -369,16 +369,20 @@ bool SdlPlatform::pollEvent(Event& ev) {
     while (SDL_PollEvent(&se)) {
         trackMouse(se);
         bool button = se.type == SDL_MOUSEBUTTONDOWN || se.type == SDL_MOUSEBUTTONUP;
-        // Clicks on the menu bar, or while one of its menus is open, belong to the menu.
+        bool mouse = button || se.type == SDL_MOUSEMOTION || se.type == SDL_MOUSEWHEEL;
+        // Like a window's menu bar, the bar and its open menus keep the mouse to themselves.
         int ww = 0, wh = 0;
         SDL_GetRendererOutputSize(renderer_, &ww, &wh);
-        bool forMenu = button && menuShown_ && (popupOpen_ || se.button.y < menuBarHeight(ww));
-        // The bar highlights the entry under the pointer.
-        if (se.type == SDL_MOUSEMOTION && menuShown_) {
-            bool overBar = se.motion.y < menuBarHeight(ww) || popupOpen_;
-            if ((overBar || hoverBar_) && SDL_GetTicks() - lastFrame_ >= 16) frame();
-            hoverBar_ = overBar;
+        bool forMenu = mouse && menuShown_ && (popupOpen_ || guiMouseY_ < static_cast<float>(menuBarHeight(ww)));
+        // A release belongs to whoever had the press (a click that closes a menu stays the menu's).
+        int b = button ? guiButton(se.button.button) : -1;
+        if (b >= 0 && se.type == SDL_MOUSEBUTTONDOWN) menuHasButton_[b] = forMenu;
+        if (b >= 0 && se.type == SDL_MOUSEBUTTONUP) {
+            forMenu = menuHasButton_[b];
+            menuHasButton_[b] = false;
         }
+        if (se.type == SDL_MOUSEMOTION && (forMenu || hoverBar_) && SDL_GetTicks() - lastFrame_ >= 16) frame();
+        if (mouse) hoverBar_ = forMenu;
         if (button && menuShown_) {
             frame();
             if (!chosen_.empty()) return pollEvent(ev);
@@ -477,21 +481,25 @@ bool SdlPlatform::readGamepad(GamepadState& state) {
     return true;
 }
 
-void SdlPlatform::modal(const std::function<bool(bool cancel)>& draw) {
+void SdlPlatform::modal(const std::function<bool(DialogKey key)>& draw) {
     bool running = true, cancel = false;
     while (running) {
         SDL_Event se;
-        while (!cancel && SDL_PollEvent(&se)) {
+        bool accept = false;
+        while (!cancel && !accept && SDL_PollEvent(&se)) {
             trackMouse(se);
             if (se.type == SDL_KEYDOWN || se.type == SDL_KEYUP || se.type == SDL_TEXTINPUT) ImGui_ImplSDL2_ProcessEvent(&se);
-            // Escape cancels; the close box cancels too and is then handled by the engine.
-            if (se.type == SDL_KEYDOWN && se.key.keysym.sym == SDLK_ESCAPE) cancel = true;
+            // Enter accepts, Escape cancels; the close box cancels too and is then handled by the engine.
+            bool down = se.type == SDL_KEYDOWN && !se.key.repeat;
+            if (down && (se.key.keysym.sym == SDLK_RETURN || se.key.keysym.sym == SDLK_KP_ENTER)) accept = true;
+            if (down && se.key.keysym.sym == SDLK_ESCAPE) cancel = true;
             if (se.type == SDL_QUIT) {
                 SDL_PushEvent(&se);
                 cancel = true;
             }
         }
-        frame([&] { running = draw(cancel); });
+        DialogKey key = cancel ? DialogKey::Cancel : accept ? DialogKey::Accept : DialogKey::None;
+        frame([&] { running = draw(key); });
         SDL_Delay(10);
     }
     frame();
@@ -499,25 +507,27 @@ void SdlPlatform::modal(const std::function<bool(bool cancel)>& draw) {
 
 namespace {
 
-// Opens the popup once and draws OK / キャンセル; returns 1 OK, 0 Cancel, -1 still open.
-int dialogButtons() {
-    if (ImGui::Button("OK", ImVec2(90, 0))) return 1;
+// Draws OK / キャンセル; returns 1 OK (or Enter), 0 Cancel (or Escape), -1 still open.
+int dialogResult(SdlPlatform::DialogKey key) {
+    bool ok = ImGui::Button("OK", ImVec2(90, 0));
     ImGui::SameLine();
-    if (ImGui::Button("キャンセル", ImVec2(90, 0))) return 0;
+    bool cancel = ImGui::Button("キャンセル", ImVec2(90, 0));
+    if (ok || key == SdlPlatform::DialogKey::Accept) return 1;
+    if (cancel || key == SdlPlatform::DialogKey::Cancel) return 0;
     return -1;
 }
 
 }  // namespace
 
-bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<SliderSpec>& sliders,
-                               const std::function<void(const std::vector<SliderSpec>&)>& changed) {
+bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<Slider>& sliders,
+                               const std::function<void(const std::vector<Slider>&)>& changed) {
     std::string title = sjisToUtf8(caption) + "##dialog";
     std::vector<std::string> labels;
-    for (const SliderSpec& s : sliders) labels.push_back(sjisToUtf8(s.label));
-    std::vector<SliderSpec> original = sliders;
+    for (const Slider& s : sliders) labels.push_back(sjisToUtf8(s.label));
+    std::vector<Slider> original = sliders;
     int result = -1;
     bool opened = false;
-    modal([&](bool cancel) {
+    modal([&](DialogKey key) {
         if (!opened) ImGui::OpenPopup(title.c_str());
         opened = true;
         ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -525,7 +535,7 @@ bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<SliderSpe
         bool moved = false;
         bool vertical = sliders.size() > 1;
         for (size_t i = 0; i < sliders.size(); ++i) {
-            SliderSpec& s = sliders[i];
+            Slider& s = sliders[i];
             ImGui::PushID(static_cast<int>(i));
             if (vertical) {
                 if (i) ImGui::SameLine();
@@ -548,7 +558,7 @@ bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<SliderSpe
             ImGui::PopID();
         }
         if (moved && changed) changed(sliders);
-        result = cancel ? 0 : dialogButtons();
+        result = dialogResult(key);
         if (result >= 0) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         return result < 0;
@@ -567,7 +577,7 @@ bool SdlPlatform::choiceDialog(const std::string& caption, const std::vector<std
     int current = std::clamp(selected, 0, std::max(static_cast<int>(items.size()) - 1, 0));
     int result = -1;
     bool opened = false;
-    modal([&](bool cancel) {
+    modal([&](DialogKey key) {
         if (!opened) ImGui::OpenPopup(title.c_str());
         opened = true;
         ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -577,7 +587,7 @@ bool SdlPlatform::choiceDialog(const std::string& caption, const std::vector<std
                 if (ImGui::Selectable(labels[i].c_str(), static_cast<int>(i) == current)) current = static_cast<int>(i);
             ImGui::EndCombo();
         }
-        result = cancel ? 0 : dialogButtons();
+        result = dialogResult(key);
         if (result >= 0) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         return result < 0;
@@ -595,7 +605,7 @@ bool SdlPlatform::inputDialog(const std::string& caption, const std::string& pro
     int result = -1;
     bool opened = false;
     SDL_StartTextInput();
-    modal([&](bool cancel) {
+    modal([&](DialogKey key) {
         if (!opened) ImGui::OpenPopup(title.c_str());
         if (!opened) ImGui::SetKeyboardFocusHere(1);
         opened = true;
@@ -603,7 +613,7 @@ bool SdlPlatform::inputDialog(const std::string& caption, const std::string& pro
         if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
         ImGui::TextUnformatted(label.c_str());
         if (ImGui::InputText("##text", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue)) result = 1;
-        if (result < 0) result = cancel ? 0 : dialogButtons();
+        if (result < 0) result = dialogResult(key);
         if (result >= 0) ImGui::CloseCurrentPopup();
         ImGui::EndPopup();
         return result < 0;
@@ -612,8 +622,65 @@ bool SdlPlatform::inputDialog(const std::string& caption, const std::string& pro
     return result == 1;
 }
 
+namespace {
+
+struct BoxButton {
+    BoxAnswer answer;
+    const char* label;
+};
+
+std::vector<BoxButton> boxButtons(BoxButtons buttons) {
+    switch (buttons) {
+    case BoxButtons::OkCancel: return {{BoxAnswer::Ok, "OK"}, {BoxAnswer::Cancel, "キャンセル"}};
+    case BoxButtons::YesNo: return {{BoxAnswer::Yes, "はい"}, {BoxAnswer::No, "いいえ"}};
+    case BoxButtons::RetryCancel: return {{BoxAnswer::Retry, "再試行"}, {BoxAnswer::Cancel, "キャンセル"}};
+    case BoxButtons::Ok: break;
+    }
+    return {{BoxAnswer::Ok, "OK"}};
+}
+
+}  // namespace
+
+// Once the window is shown, boxes are drawn in it (also in full screen); before that, by the system.
 BoxAnswer SdlPlatform::messageBox(const std::string& caption, const std::string& text, BoxButtons buttons,
                                   BoxIcon icon) {
+    if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN)) return systemMessageBox(caption, text, buttons, icon);
+    std::string title = sjisToUtf8(caption) + "##box";
+    std::string body = sjisToUtf8(text);
+    std::vector<BoxButton> choices = boxButtons(buttons);
+    // Escape (or the close box) is the last button: No, Cancel or OK.
+    BoxAnswer answer = choices.back().answer;
+    bool opened = false, done = false;
+    modal([&](DialogKey key) {
+        if (!opened) ImGui::OpenPopup(title.c_str());
+        opened = true;
+        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+        ImGui::PushTextWrapPos(ImGui::GetMainViewport()->Size.x * 0.8f);
+        ImGui::TextUnformatted(body.c_str());
+        ImGui::PopTextWrapPos();
+        ImGui::Spacing();
+        for (size_t i = 0; i < choices.size(); ++i) {
+            if (i) ImGui::SameLine();
+            if (ImGui::Button(choices[i].label, ImVec2(90, 0))) {
+                answer = choices[i].answer;
+                done = true;
+            }
+        }
+        if (!done && key == DialogKey::Accept) {
+            answer = choices.front().answer;  // Enter takes the first button
+            done = true;
+        }
+        done = done || key == DialogKey::Cancel;
+        if (done) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return !done;
+    });
+    return answer;
+}
+
+BoxAnswer SdlPlatform::systemMessageBox(const std::string& caption, const std::string& text, BoxButtons buttons,
+                                        BoxIcon icon) {
     std::string c = sjisToUtf8(caption), t = sjisToUtf8(text);
     std::vector<SDL_MessageBoxButtonData> b;
     auto add = [&](BoxAnswer id, const char* label, bool def) {

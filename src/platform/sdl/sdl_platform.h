@@ -45,13 +45,15 @@ public:
 
     void setMenuBar(const std::vector<MenuEntry>& bar, bool shown) override;
     void setSmoothScaling(bool smooth) override;
-    bool sliderDialog(const std::string& caption, std::vector<SliderSpec>& sliders,
-                      const std::function<void(const std::vector<SliderSpec>&)>& changed) override;
+    bool sliderDialog(const std::string& caption, std::vector<Slider>& sliders,
+                      const std::function<void(const std::vector<Slider>&)>& changed) override;
     bool choiceDialog(const std::string& caption, const std::vector<std::string>& items, int& selected) override;
     void dropPendingClicks() override;
     void warpPointer(int x, int y) override;
     void minimizeWindow() override;
     bool readGamepad(GamepadState& state) override;
+
+    enum class DialogKey { None, Accept, Cancel };
 
     // For tests that drive the window with synthetic events.
     SDL_Window* sdlWindow() const { return window_; }
@@ -87,8 +89,9 @@ private:
     std::vector<std::vector<size_t>> menuRows(int width) const;
     void drawMenuBar(int width);
     void drawMenuItem(const MenuItemUtf8& m, int key);
-    // Runs a modal dialog until `draw` returns false; `cancel` asks it to close as cancelled.
-    void modal(const std::function<bool(bool cancel)>& draw);
+    BoxAnswer systemMessageBox(const std::string& caption, const std::string& text, BoxButtons buttons, BoxIcon icon);
+    // Runs a modal dialog until `draw` returns false; `key` tells it that Enter or Escape was pressed.
+    void modal(const std::function<bool(DialogKey key)>& draw);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -110,6 +113,7 @@ private:
     std::map<int, ItemRect> itemRects_;
     float guiMouseX_ = -1, guiMouseY_ = -1;
     bool guiDown_[3] = {}, guiPressed_[3] = {};
+    bool menuHasButton_[3] = {};  // the press of this button went to the menu
     uint32_t lastFrame_ = 0;
 };
 
