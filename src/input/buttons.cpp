@@ -22,7 +22,7 @@ void clearButtons(Engine& e) {
     t.buttons.clear();
     t.options = ButtonOptions{};
     t.defaultAction.clear();
-    e.input.getEnter = e.input.getFunction = false;
+    e.input.getEnter = false;
 }
 
 bool cselButtonsDefined(const Engine& e) {
@@ -162,7 +162,7 @@ void cmdBtntime2(Engine& e) {
 }
 
 void cmdGetenter(Engine& e) { e.input.getEnter = true; }
-void cmdGetfunction(Engine& e) { e.input.getFunction = true; }
+void cmdGetfunction(Engine& e) { e.buttons.options.getFunction = true; }
 void cmdGettab(Engine& e) { e.buttons.options.getTab = true; }
 void cmdGetcursor(Engine& e) { e.buttons.options.getCursor = true; }
 void cmdGetpage(Engine& e) { e.buttons.options.getPage = true; }

@@ -26,7 +26,7 @@ struct ButtonOptions {
     int32_t areaLine = 0;                 // btnarea
     int32_t timeoutMs = -1;
     bool timeoutWhileVoiceSilent = false;  // btntime2
-    bool getTab = false, getCursor = false, getPage = false, getPageUp = false, getInsert = false,
+    bool getFunction = false, getTab = false, getCursor = false, getPage = false, getPageUp = false, getInsert = false,
          getZxc = false, getSkipOff = false, spaceClicks = false, transparentHits = false;
     bool escOut = false;
     int32_t escOutX = 0, escOutY = 0;

@@ -268,7 +268,7 @@ int32_t keyResult(Wait& w, int key) {
     if (o.getZxc && (key == 'z' || key == 'x' || key == 'c')) return key == 'z' ? 51 : key == 'x' ? 52 : 53;
     if (key == KeyReturn && in.getEnter && w.enterReleased) return 19;
     if (key == KeyTab && o.getTab) return 20;
-    if (key >= KeyF1 && key <= KeyF12 && in.getFunction) return 21 + (key - KeyF1);
+    if (key >= KeyF1 && key <= KeyF12 && o.getFunction) return 21 + (key - KeyF1);
     if (o.getCursor) {
         if (key == KeyUp) return 40;
         if (key == KeyRight) return 41;
