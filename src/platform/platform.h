@@ -85,6 +85,8 @@ public:
     virtual bool pollEvent(Event& ev) = 0;
     virtual uint32_t nowMs() = 0;
     virtual void sleepMs(uint32_t ms) = 0;
+    // Called now and then while the script runs without waiting. Headless: one virtual millisecond.
+    virtual void busyTick() {}
     // Called once when a wait that ends on the player's input begins.
     virtual void awaitPlayer(AwaitKind kind) = 0;
 

@@ -5,6 +5,7 @@
 // negated offset behind the `for` header, so a negative top entry marks a loop.
 #include "platform/game_files.h"
 #include "platform/sjis.h"
+#include "script/decode_cache.h"
 #include "script/dispatch.h"
 #include "script/expression.h"
 #include "script/reader.h"
@@ -26,13 +27,42 @@ int32_t checkedOffset(Engine& e, int32_t offset, const char* messageUtf8) {
     return offset;
 }
 
-void cmdGoto(Engine& e) { jumpToLabel(e, readLabelName(e)); }
+// Reads a label argument and jumps there, as jumpToLabel does; with `pushReturn` the offset behind
+// the argument is pushed first. A `*name` argument is remembered by its offset, so the next jump
+// from here neither reads nor looks up the name.
+void jumpToLabelArgument(Engine& e, bool pushReturn) {
+    int32_t start = e.src.scriptPos;
+    if (Decoded* d = findDecoded(e, start, DecodedKind::Label)) {
+        if (pushReturn) e.stack.entries[e.stack.depth++] = d->end;
+        const Label& l = e.labels.entries[static_cast<size_t>(d->label)];
+        e.src.scriptPos = l.offset;
+        if (!d->labelLogged) {
+            e.labels.log.insert(l.name);
+            d->labelLogged = true;
+        }
+        e.exec.currentLabel = l.name;
+        return;
+    }
+    skipBlanks(e);
+    bool plain = peek(e) == '*';
+    std::string name = readLabelName(e);
+    int32_t end = e.src.scriptPos;
+    if (pushReturn) e.stack.entries[e.stack.depth++] = end;
+    jumpToLabel(e, name);
+    if (!plain) return;  // a label from a string may differ next time
+    Decoded d;
+    d.kind = DecodedKind::Label;
+    d.end = end;
+    d.label = static_cast<int32_t>(findLabel(e.labels, name) - e.labels.entries.data());
+    d.labelLogged = true;
+    rememberDecoded(e, start, d);
+}
+
+void cmdGoto(Engine& e) { jumpToLabelArgument(e, false); }
 
 void cmdGosub(Engine& e) {
     if (e.stack.depth > maxReturnDepth) fatalScriptError(e, "スタックエラー", "gosub文のせいでスタックが溢れました。");
-    std::string label = readLabelName(e);
-    e.stack.entries[e.stack.depth++] = e.src.scriptPos;
-    jumpToLabel(e, label);
+    jumpToLabelArgument(e, true);
 }
 
 // After a textgosub routine that took over a click or page wait, the wait itself is carried out.

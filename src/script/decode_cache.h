@@ -2,16 +2,20 @@
 //
 // The interpreter re-reads the script text every time a statement runs; this cache only spares the
 // work of reading the same bytes again: a command statement remembers where its name ends and what
-// the name resolves to, a numeric expression remembers where it ends and its postfix program.
-// Nothing about values is cached: programs read the variables every time they run.
+// the name resolves to, a numeric expression where it ends and its postfix program, a `*name` label
+// argument where it ends and which label it names. Nothing about values is cached: programs read
+// the variables every time they run.
 //
-// Validity: entries depend only on the script bytes, the user commands (checked by their count,
-// which only grows between initialisations) and the aliases (which never change once defined; an
-// expression naming an undefined alias is an error and is never cached). The tables are emptied
-// when the script is loaded again and whenever the buffer length differs from the one they were
+// Validity: entries depend only on the script bytes, the label table (fixed after the scan), the
+// label log (a label argument remembers that its label is logged; the log only grows between
+// initialisations, and code that empties it must call clearDecodeCache), the user commands (checked
+// by their count, which only grows between initialisations) and the aliases (which never change
+// once defined; an expression naming an undefined alias is an error and is never cached). The
+// tables are emptied when the script is loaded again (start-up and `definereset`, which also rescan
+// the labels and empty the label log) and whenever the buffer length differs from the one they were
 // built for. The executor patches the buffer only at 【】 name-tag brackets, two-byte characters that
-// can never be part of a command name or a numeric expression, so such a patch leaves every entry
-// valid.
+// can never be part of a command name, a label name or a numeric expression, so such a patch leaves
+// every entry valid.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -21,29 +25,43 @@
 
 struct Engine;
 
-struct DecodedCommand {
-    int32_t end = 0;           // scriptPos after the name and its blanks
-    CommandFn fn = nullptr;    // a built-in command, or
-    int32_t user = -1;         // the index of a user command
-    uint32_t userCount = 0;    // number of user commands when decoded
-};
+enum class DecodedKind : uint8_t { Command, Expression, Label };
 
-struct DecodedExpression {
-    int32_t end = 0;
-    uint32_t first = 0, count = 0;  // program in DecodeCache::ops
+struct Decoded {
+    DecodedKind kind = DecodedKind::Command;
+    bool labelLogged = false;     // Label: already added to the label log
+    int32_t end = 0;              // scriptPos after the decoded bytes
+    CommandFn fn = nullptr;       // Command: a built-in command, or
+    int32_t user = -1;            // Command: the index of a user command
+    uint32_t userCount = 0;       // Command: number of user commands when decoded
+    uint32_t first = 0, count = 0;  // Expression: the program in DecodeCache::ops
+    ExprOp only{ExprOpKind::Const, 0};  // Expression: its one operation, when count is 1 (most are)
+    int32_t label = 0;            // Label: index in the label table
 };
 
 struct DecodeCache {
-    int32_t builtFor = -1;  // script length the tables belong to
-    std::vector<uint32_t> commandAt;     // offset -> 1 + index in commands (0: none)
-    std::vector<DecodedCommand> commands;
-    std::vector<uint32_t> expressionAt;  // offset -> 1 + index in expressions (0: none)
-    std::vector<DecodedExpression> expressions;
+    int32_t builtFor = -1;           // script length the table belongs to
+    std::vector<uint32_t> slotAt;    // offset -> 1 + index in entries (0: nothing decoded there)
+    std::vector<Decoded> entries;
     std::vector<ExprOp> ops;
 };
 
 void clearDecodeCache(Engine& e);
-const DecodedCommand* findDecodedCommand(Engine& e, int32_t offset);
-void rememberCommand(Engine& e, int32_t offset, const DecodedCommand& d);
-const DecodedExpression* findDecodedExpression(Engine& e, int32_t offset);
+// (Re)builds the table for the current buffer; called by the lookups when the length changed.
+void prepareDecodeCache(Engine& e);
+// Records an entry; an offset already decoded as another kind keeps its first entry.
+void rememberDecoded(Engine& e, int32_t offset, const Decoded& d);
 void rememberExpression(Engine& e, int32_t offset, int32_t end, const std::vector<ExprOp>& program);
+
+// The entry of that kind at the offset, or nullptr. (A template only so that this header need not
+// see the whole Engine.)
+template <class EngineT>
+inline Decoded* findDecoded(EngineT& e, int32_t offset, DecodedKind kind) {
+    DecodeCache& c = e.decoded;
+    if (c.builtFor != e.src.length) prepareDecodeCache(e);
+    if (static_cast<uint32_t>(offset) >= c.slotAt.size()) return nullptr;
+    uint32_t slot = c.slotAt[static_cast<size_t>(offset)];
+    if (slot == 0) return nullptr;
+    Decoded& d = c.entries[slot - 1];
+    return d.kind == kind ? &d : nullptr;
+}

@@ -143,7 +143,14 @@ void executeScript(Engine& e, bool defineMode) {
         x.gameStarted = false;
     }
     skipBlanks(e);
+    uint32_t statements = 0;
     while (!x.restartRequested) {
+        // A script that loops without ever waiting must still let the player close the window
+        // (and let a headless run's clock reach its limit).
+        if ((++statements & 4095) == 0) {
+            e.platform.busyTick();
+            pumpOnce(e);
+        }
         if (x.quitRequested) return;  // the player closed the window during a wait
         if (x.resetRequested) {
             resetGame(e);
@@ -224,11 +231,15 @@ void resetGame(Engine& e) {
 
 namespace {
 
+struct DecodedCommand {
+    CommandFn fn = nullptr;  // a built-in command, or
+    int32_t user = -1;       // the index of a user command
+};
+
 // What a command name stands for: a user command (defsub) first, then a built-in command; a leading
 // `_` reaches the built-in command even when a user command has the name.
 DecodedCommand resolveCommand(Engine& e, const std::string& read) {
     DecodedCommand d;
-    d.userCount = static_cast<uint32_t>(e.exec.userCommands.size());
     std::string_view name = read;
     if (!name.empty() && name[0] == '_') {
         name.remove_prefix(1);
@@ -276,14 +287,15 @@ void dispatchCommand(Engine& e, const std::string& read) {
 
 void runCommandStatement(Engine& e) {
     int32_t start = e.src.scriptPos;
-    if (const DecodedCommand* cached = findDecodedCommand(e, start)) {
+    const Decoded* cached = findDecoded(e, start, DecodedKind::Command);
+    if (cached && cached->userCount == e.exec.userCommands.size()) {
         if (e.exec.waitResetRequested) {
             resetGame(e);
             return;
         }
-        DecodedCommand d = *cached;
-        e.src.scriptPos = d.end;
-        runResolved(e, d);
+        e.src.scriptPos = cached->end;
+        if (cached->fn) cached->fn(e);
+        else runResolved(e, DecodedCommand{nullptr, cached->user});
         return;
     }
     std::string name = readToken(e);
@@ -293,7 +305,12 @@ void runCommandStatement(Engine& e) {
     }
     DecodedCommand d = resolveCommand(e, name);
     if (d.user < 0 && !d.fn) unknownCommand(e, name);
-    d.end = e.src.scriptPos;
-    rememberCommand(e, start, d);
+    Decoded entry;
+    entry.kind = DecodedKind::Command;
+    entry.end = e.src.scriptPos;
+    entry.fn = d.fn;
+    entry.user = d.user;
+    entry.userCount = static_cast<uint32_t>(e.exec.userCommands.size());
+    rememberDecoded(e, start, entry);
     runResolved(e, d);
 }

@@ -34,6 +34,7 @@ struct ExecState {
     bool waitPending = false;
     int pendingKind = 0;
     bool atLineEnd = false;
+    int readNesting = 0;  // see NestingGuard
 };
 
 void executeScript(Engine& e, bool defineMode);

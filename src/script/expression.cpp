@@ -85,6 +85,7 @@ void readItems(Engine& e, std::vector<Item>& items, std::vector<ExprOp>& atomOps
         if (c == '(' || c == ')') {
             items.push_back({ItemKind::Paren, c, 0, 0, 0});
             depth += c == '(' ? 1 : -1;
+            if (depth > NestingGuard::limit) tooDeeplyNested(e);
             ++s.scriptPos;
             continue;
         }
@@ -207,7 +208,11 @@ int32_t readExpression(Engine& e, std::vector<ExprOp>* ops) {
 
 int32_t readNumericArgument(Engine& e) {
     int32_t start = e.src.scriptPos;
-    if (const DecodedExpression* d = findDecodedExpression(e, start)) {
+    if (const Decoded* d = findDecoded(e, start, DecodedKind::Expression)) {
+        if (d->count == 1) {  // a number or a variable: most arguments
+            e.src.scriptPos = d->end;
+            return d->only.kind == ExprOpKind::Const ? d->only.value : e.vars.num[static_cast<size_t>(d->only.value)];
+        }
         int32_t value;
         if (runExpressionProgram(e, e.decoded.ops.data() + d->first, d->count, value)) {
             e.src.scriptPos = d->end;

@@ -6,11 +6,16 @@
 #include "platform/sjis.h"
 #include "shell/engine.h"
 
-char peek(Engine& e) { return e.src.byte(e.src.scriptPos); }
-
-void skipBlanks(Engine& e) {
-    while (isBlank(peek(e))) ++e.src.scriptPos;
+NestingGuard::NestingGuard(Engine& engine) : e(engine) {
+    if (++e.exec.readNesting > limit) {
+        --e.exec.readNesting;
+        tooDeeplyNested(e);
+    }
 }
+
+NestingGuard::~NestingGuard() { --e.exec.readNesting; }
+
+void tooDeeplyNested(Engine& e) { fatalScriptError(e, "エラー", "式の入れ子が深すぎます。"); }
 
 void skipBlanksAndLines(Engine& e) {
     while (isBlank(peek(e)) || peek(e) == '\n') ++e.src.scriptPos;
@@ -133,6 +138,7 @@ std::string readLogChoice(Engine& e, bool fileForm) {
 }  // namespace
 
 std::string readStringTerm(Engine& e) {
+    NestingGuard nesting(e);
     skipBlanks(e);
     std::string value;
     char c = peek(e);

@@ -19,8 +19,20 @@ struct ScriptError {
 [[noreturn]] void fatalScriptError(Engine& e, std::string_view captionUtf8, std::string_view messageUtf8);
 [[noreturn]] void fatalSjis(Engine& e, const std::string& captionSjis, const std::string& messageSjis);
 
+// Bounds how deeply the readers nest (`%%…`, `[…]`, parentheses, string choices), so that a broken
+// script ends in a script error instead of exhausting the stack.
+struct NestingGuard {
+    static constexpr int limit = 256;
+    explicit NestingGuard(Engine& e);
+    ~NestingGuard();
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    Engine& e;
+};
+[[noreturn]] void tooDeeplyNested(Engine& e);
+
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
-void skipBlanks(Engine& e);
+// skipBlanks(e) and peek(e), the readers every other reader starts with, are inline in shell/engine.h.
 void skipBlanksAndLines(Engine& e);
 void expectComma(Engine& e);
 // True (and steps over it) when the next non-blank byte is a comma.
@@ -34,6 +46,5 @@ std::string readStringTerm(Engine& e);
 int32_t readColour(Engine& e, const char* sixDigits);
 // The `#rrggbb` argument form: checks the `#`, reads and steps over seven bytes.
 int32_t readColourArgument(Engine& e);
-char peek(Engine& e);
 // How the file log compares names: lower case, `/` taken as `\`.
 std::string fileLogKey(std::string name);

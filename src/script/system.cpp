@@ -52,6 +52,7 @@ void cmdWinexec(Engine& e) {
     if (wait == 0) return;
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0 && !e.closing) waitStep(e, 10);
+    e.files.invalidate();  // the program may have changed the game folder
 }
 
 // shell target: opens a document or address with the desktop's default handler.

@@ -38,9 +38,10 @@ namespace {
 int32_t& numberAt(Engine& e, int32_t variable) { return e.vars.num[static_cast<size_t>(variable)]; }
 
 int32_t readNumberDestination(Engine& e, const char* message, const char* caption = "構文エラー") {
-    Destination d = readDestination(e);
-    if (d.kind != DestinationKind::Number) wrongDestination(e, message, caption);
-    return d.variable;
+    skipBlanks(e);
+    if (peek(e) != '%') wrongDestination(e, message, caption);
+    ++e.src.scriptPos;
+    return checkedVariableNumber(e, readNumberAtom(e));
 }
 
 int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
@@ -84,7 +85,7 @@ void cmdMovl(Engine& e) {
 }
 
 void cmdAdd(Engine& e) {
-    Destination d = readDestination(e);
+    Destination d = readDestination(e, false);
     if (d.kind != DestinationKind::Number && d.kind != DestinationKind::Text)
         wrongDestination(e, "addの第一引数は数字／文字変数です。");
     expectComma(e);
@@ -125,17 +126,20 @@ void cmdDec(Engine& e) {
     storeClamped(e, v, wrapAdd(numberAt(e, v), -1));
 }
 
-// The C library generator the games were made with: 15-bit results, seeded once from the clock.
+}  // namespace
+
+uint32_t startSeed() {
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+namespace {
+
+// The C library generator the games were made with: 15-bit results.
 int32_t nextRandom(Engine& e) {
-    Values& v = e.values;
-    if (!v.randomSeeded) {
-        v.randomState = static_cast<uint32_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
-        v.randomSeeded = true;
-    }
-    v.randomState = v.randomState * 214013u + 2531011u;
-    return static_cast<int32_t>((v.randomState >> 16) & 0x7FFF);
+    uint32_t& state = e.values.randomState;
+    state = state * 214013u + 2531011u;
+    return static_cast<int32_t>((state >> 16) & 0x7FFF);
 }
 
 // rnd %v,n: 0 … n-1 (a negative n works like its absolute value; 0 gives 0).

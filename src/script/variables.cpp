@@ -59,6 +59,7 @@ int32_t checkedVariableNumber(Engine& e, int32_t n) {
 int32_t readNumberAtom(Engine& e) { return readNumberAtom(e, nullptr); }
 
 int32_t readNumberAtom(Engine& e, std::vector<ExprOp>* ops) {
+    NestingGuard nesting(e);
     skipBlanks(e);
     ScriptSource& s = e.src;
     char c = peek(e);

@@ -94,3 +94,10 @@ struct Engine {
 // Shows a message box through the platform and records it.
 BoxAnswer showMessage(Engine& e, const std::string& captionSjis, const std::string& textSjis,
                       BoxButtons buttons = BoxButtons::Ok, BoxIcon icon = BoxIcon::Info);
+
+// The byte at scriptPos, and stepping over blanks: every argument reader starts with them, so they
+// are inline.
+inline char peek(Engine& e) { return e.src.byte(e.src.scriptPos); }
+inline void skipBlanks(Engine& e) {
+    while (isBlank(e.src.byte(e.src.scriptPos))) ++e.src.scriptPos;
+}

@@ -32,6 +32,7 @@ public:
     bool pollEvent(Event& ev) override;
     uint32_t nowMs() override { return static_cast<uint32_t>(now_); }
     void sleepMs(uint32_t ms) override;
+    void busyTick() override { sleepMs(1); }
     void awaitPlayer(AwaitKind kind) override;
 
     void setScreenSize(int w, int h) override { width_ = w; height_ = h; }
