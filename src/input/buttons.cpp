@@ -27,7 +27,7 @@ void clearButtons(Engine& e) {
 
 bool cselButtonsDefined(const Engine& e) {
     return std::any_of(e.buttons.buttons.begin(), e.buttons.buttons.end(),
-                       [](const Button& b) { return b.sourceX < 0; });
+                       [](const Button& b) { return b.kind == ButtonKind::CselItem; });
 }
 
 namespace {
@@ -88,6 +88,7 @@ void spriteButton(Engine& e, SpriteCheck check, bool withAction) {
     b.top = sp.y;
     b.width = sp.pic.visibleWidth();
     b.height = sp.pic.height();
+    b.kind = ButtonKind::Sprite;
     b.sourceX = 0;
     b.sourceY = -1 - s;
     addButton(e, b);
@@ -110,6 +111,7 @@ void cmdSpbtn2(Engine& e) {
     b.left = t.x - r;
     b.top = t.y - r;
     b.width = b.height = 2 * r + 1;
+    b.kind = ButtonKind::Transformed;
     b.sourceY = -1000 - s;
     addButton(e, b);
 }

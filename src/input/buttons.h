@@ -8,7 +8,12 @@
 
 #include "graphics/surface.h"
 
+// What a button is, kept apart from the source fields so that a picture button with negative
+// source coordinates is never taken for a sprite.
+enum class ButtonKind { Picture, Sprite, Transformed, CselItem };
+
 struct Button {
+    ButtonKind kind = ButtonKind::Picture;
     int32_t number = 0;            // what the wait returns when it is clicked
     int32_t left = 0, top = 0;     // screen pixels
     int32_t width = 0, height = 0;
@@ -44,7 +49,6 @@ struct PageTextButton {
 
 struct ButtonTable {
     static constexpr size_t capacity = 511;
-    static constexpr size_t textButtonCapacity = 255;  // further `<` … `>` pairs of a page are ignored
     std::vector<Button> buttons;
     ImageSurface image;  // the button picture of `btndef`
     std::string imageName;

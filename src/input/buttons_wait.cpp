@@ -38,10 +38,10 @@ bool interrupted(const Engine& e) { return e.exec.resetRequested || e.closing ||
 // Until the wave channels exist the voice channel is always silent.
 bool voiceSilent(const Engine&) { return true; }
 
-bool isSpriteButton(const Button& b) { return b.sourceY < 0 && b.sourceX == 0; }
+bool isSpriteButton(const Button& b) { return b.kind == ButtonKind::Sprite; }
 int spriteOf(const Button& b) { return -1 - b.sourceY; }
-bool isTransformedButton(const Button& b) { return b.sourceY <= -1000; }
-bool isCselButton(const Button& b) { return b.sourceX < 0; }
+bool isTransformedButton(const Button& b) { return b.kind == ButtonKind::Transformed; }
+bool isCselButton(const Button& b) { return b.kind == ButtonKind::CselItem; }
 
 // Whether pixel (px, py) of the picture's current cell is drawn (not keyed out or masked away).
 bool opaqueAt(const ImageSurface& p, int px, int py) {
@@ -73,7 +73,8 @@ bool opaqueAt(const ImageSurface& p, int px, int py) {
 }
 
 bool inside(const Button& b, int x, int y) {
-    return x >= b.left && x <= b.left + b.width - 1 && y >= b.top && y <= b.top + b.height - 1;
+    int64_t right = int64_t(b.left) + b.width - 1, bottom = int64_t(b.top) + b.height - 1;
+    return x >= b.left && x <= right && y >= b.top && y <= bottom;
 }
 
 int findTableButton(Engine& e, int x, int y) {
@@ -81,7 +82,7 @@ int findTableButton(Engine& e, int x, int y) {
     for (size_t i = 0; i < t.buttons.size(); ++i) {
         const Button& b = t.buttons[i];
         if (b.number <= t.options.maskBelow || !inside(b, x, y)) continue;
-        if (t.options.transparentHits && isSpriteButton(b) && !isTransformedButton(b)) {
+        if (t.options.transparentHits && isSpriteButton(b)) {
             const Sprite& s = e.gfx.sprites[static_cast<size_t>(spriteOf(b))];
             if (!opaqueAt(s.pic, x - s.x, y - s.y)) continue;
         }
@@ -195,7 +196,7 @@ void setHover(Wait& w, const Hover& h) {
 void prepareButtons(Wait& w) {
     Engine& e = w.e;
     for (const Button& b : e.buttons.buttons) {
-        if (!isSpriteButton(b) || isTransformedButton(b)) continue;
+        if (!isSpriteButton(b)) continue;
         Sprite& s = e.gfx.sprites[static_cast<size_t>(spriteOf(b))];
         if (s.tag.empty()) continue;
         s.pic.currentCell = 0;
@@ -226,8 +227,9 @@ void moveToNeighbour(Wait& w, int step) {
         int i = ((from + step * k) % n + n) % n;
         const Button& b = bs[static_cast<size_t>(i)];
         if (b.left <= 0 || b.top <= 0) continue;
-        int x = b.left + b.width / 2, y = b.top + b.height / 2;
-        if (e.buttons.options.transparentHits && isSpriteButton(b) && !isTransformedButton(b)) {
+        int x = static_cast<int>(std::clamp<int64_t>(b.left + int64_t(b.width) / 2, 0, e.screen.screenWidth - 1));
+        int y = static_cast<int>(std::clamp<int64_t>(b.top + int64_t(b.height) / 2, 0, e.screen.screenHeight - 1));
+        if (e.buttons.options.transparentHits && isSpriteButton(b)) {
             const Sprite& s = e.gfx.sprites[static_cast<size_t>(spriteOf(b))];
             bool found = false;
             for (int py = 0; py < b.height && !found; ++py)
@@ -301,7 +303,7 @@ int32_t keyResult(Wait& w, int key) {
 int32_t pointerMoved(Wait& w, int x, int y) {
     Engine& e = w.e;
     const ButtonOptions& o = e.buttons.options;
-    if ((o.areaLine > 0 && y < o.areaLine) || (o.areaLine < 0 && y > -o.areaLine)) {
+    if ((o.areaLine > 0 && y < o.areaLine) || (o.areaLine < 0 && y > -int64_t(o.areaLine))) {
         refreshNow(e);
         endCustomChoice(w);
         return -4;

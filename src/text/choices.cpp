@@ -380,6 +380,7 @@ void cmdCselbtn(Engine& e) {
     int32_t bytes = static_cast<int32_t>(e.choices.csel[static_cast<size_t>(item)].text.size());
     b.width = g.vertical ? g.pitchX : bytes * g.pitchX / 2;
     b.height = g.vertical ? bytes * g.pitchY / 2 : g.pitchY;
+    b.kind = ButtonKind::CselItem;
     b.sourceX = -1 - item;
     addButton(e, b);
 }
