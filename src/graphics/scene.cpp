@@ -7,6 +7,7 @@
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "shell/engine.h"
+#include "text/page.h"
 
 void ensureScreenSurfaces(Engine& e) {
     Graphics& g = e.gfx;
@@ -187,8 +188,8 @@ void applyScreenFilters(Engine& e, const Rect& r) {
     if (g.negative == 2) invert(g.scene, r);
 }
 
-// The message window layer belongs to the text renderer; nothing is drawn while no window exists.
-void drawMessageWindowLayer(Engine&, const Rect&) {}
+// The message window: its background and the text layer (text/window.cpp).
+void drawMessageWindowLayer(Engine& e, const Rect& r) { composeWindow(e, e.gfx.scene, r); }
 
 }  // namespace
 
@@ -332,6 +333,7 @@ void releaseStanding(Engine& e, int which) {
 }
 
 void cmdBg(Engine& e) {
+    hideWindow(e, false);
     ensureScreenSurfaces(e);
     Graphics& g = e.gfx;
     int sw = e.screen.screenWidth, sh = e.screen.screenHeight;
@@ -383,6 +385,7 @@ void cmdBg(Engine& e) {
 }
 
 void cmdLd(Engine& e) {
+    if (e.text.window.eraseMode != 2) hideWindow(e, false);
     Graphics& g = e.gfx;
     int which = positionIndex(readPositionLetter(e));
     expectComma(e);
@@ -401,6 +404,7 @@ void cmdLd(Engine& e) {
 }
 
 void cmdCl(Engine& e) {
+    if (e.text.window.eraseMode != 2) hideWindow(e, false);
     char c = readPositionLetter(e);
     if (c == 'a' || c == 'A') {
         for (int which = 0; which < 3; ++which) {

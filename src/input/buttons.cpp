@@ -122,8 +122,10 @@ void cmdTextexbtn(Engine& e) {
     int32_t index = readNumericArgument(e);
     expectComma(e);
     std::string action = readStringArgument(e);
-    std::vector<PageTextButton>& tb = e.buttons.textButtons;
-    if (index >= 0 && static_cast<size_t>(index) < tb.size()) tb[static_cast<size_t>(index)].action = action;
+    if (index < 0 || static_cast<size_t>(index) >= e.text.buttons.records.size()) return;
+    std::vector<std::string>& actions = e.buttons.textButtonActions;
+    if (actions.size() <= static_cast<size_t>(index)) actions.resize(static_cast<size_t>(index) + 1);
+    actions[static_cast<size_t>(index)] = action;
 }
 
 void cmdBtncancel(Engine& e) {
@@ -200,7 +202,7 @@ void cmdGettextbtnstr(Engine& e) {
     if (d.kind != DestinationKind::Text) wrongDestination(e, "gettextbtnstrの第１引数は文字変数です。");
     expectComma(e);
     int32_t index = readNumericArgument(e);
-    const std::vector<PageTextButton>& tb = e.buttons.textButtons;
+    const std::vector<TextButtonRecord>& tb = e.text.buttons.records;
     bool exists = index >= 0 && static_cast<size_t>(index) < tb.size();
     e.vars.str[static_cast<size_t>(d.variable)] = exists ? tb[static_cast<size_t>(index)].text : std::string();
 }

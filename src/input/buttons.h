@@ -38,15 +38,6 @@ struct ButtonOptions {
     bool textButtonsOn = true;
 };
 
-// A `<` … `>` text button of the current page: the start and end of its text on the screen
-// (the text may run over a line end).
-struct PageTextButton {
-    int32_t number = 0;
-    std::string text;  // Shift-JIS, at most 255 bytes
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    std::string action;  // textexbtn
-};
-
 struct ButtonTable {
     static constexpr size_t capacity = 511;
     std::vector<Button> buttons;
@@ -56,7 +47,8 @@ struct ButtonTable {
     std::string defaultAction;  // exbtn_d: run while the pointer is on no button
     bool noPointerNudge = false;  // mode_kiven
     int32_t lastWaitMs = 0;       // getbtntimer
-    std::vector<PageTextButton> textButtons;
+    // Action strings of the page's text buttons (textexbtn) by index; the records are the renderer's.
+    std::vector<std::string> textButtonActions;
     int32_t lastTextButton = -1;  // the text button chosen last (erasetextbtn)
 };
 

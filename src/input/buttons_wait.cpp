@@ -93,7 +93,7 @@ int findTableButton(Engine& e, int x, int y) {
 
 // A text button covers its first line from its start, whole lines between, and its last line up to
 // its end.
-bool insideTextButton(const CharacterGrid& g, const PageTextButton& b, int x, int y) {
+bool insideTextButton(const CharacterGrid& g, const TextButtonRecord& b, int x, int y) {
     if (y < b.top || y > b.bottom) return false;
     bool firstLine = y < b.top + g.pitchY;
     bool lastLine = y > b.bottom - g.glyphH;
@@ -105,7 +105,7 @@ bool insideTextButton(const CharacterGrid& g, const PageTextButton& b, int x, in
 
 int findTextButton(Engine& e, int x, int y) {
     CharacterGrid g = characterGrid(e);
-    const std::vector<PageTextButton>& tb = e.buttons.textButtons;
+    const std::vector<TextButtonRecord>& tb = e.text.buttons.records;
     for (size_t i = 0; i < tb.size(); ++i)
         if (tb[i].number > e.buttons.options.maskBelow && insideTextButton(g, tb[i], x, y)) return static_cast<int>(i);
     return -1;
@@ -120,7 +120,7 @@ Hover findHover(Wait& w, int x, int y) {
 
 int32_t hoverNumber(const Engine& e, const Hover& h) {
     if (h.table >= 0) return e.buttons.buttons[static_cast<size_t>(h.table)].number;
-    if (h.text >= 0) return e.buttons.textButtons[static_cast<size_t>(h.text)].number;
+    if (h.text >= 0) return e.text.buttons.records[static_cast<size_t>(h.text)].number;
     return 0;
 }
 
@@ -133,11 +133,15 @@ void showDirty(Engine& e) {
     runEffect(e, 1, 0, "", &r);
 }
 
-int32_t linkColour(const Engine&, bool active) { return active ? 0x88FFFF : 0xFFFF00; }
-
 void drawTextButton(Engine& e, int index, bool active) {
-    const PageTextButton& b = e.buttons.textButtons[static_cast<size_t>(index)];
-    drawWindowString(e, b.text, b.left, b.top, linkColour(e, active));
+    const TextButtonRecord& b = e.text.buttons.records[static_cast<size_t>(index)];
+    drawWindowString(e, b.text, b.left, b.top, e.text.buttons.linkColour[active ? 1 : 0]);
+}
+
+const std::string& textButtonAction(const Engine& e, int index) {
+    static const std::string none;
+    const std::vector<std::string>& a = e.buttons.textButtonActions;
+    return static_cast<size_t>(index) < a.size() ? a[static_cast<size_t>(index)] : none;
 }
 
 void drawCselButton(Engine& e, const Button& b, bool lit) {
@@ -185,7 +189,7 @@ void setHover(Wait& w, const Hover& h) {
     if (h.table >= 0) lightTableButton(e, t.buttons[static_cast<size_t>(h.table)], true);
     else if (h.text >= 0) {
         drawTextButton(e, h.text, true);
-        runSpriteString(e, t.textButtons[static_cast<size_t>(h.text)].action);
+        runSpriteString(e, textButtonAction(e, h.text));
     } else {
         runSpriteString(e, t.defaultAction);
     }
@@ -206,7 +210,7 @@ void prepareButtons(Wait& w) {
     runSpriteString(e, e.buttons.defaultAction);
     showDirty(e);
     if (w.textButtons)
-        for (size_t i = 0; i < e.buttons.textButtons.size(); ++i) drawTextButton(e, static_cast<int>(i), false);
+        for (size_t i = 0; i < e.text.buttons.records.size(); ++i) drawTextButton(e, static_cast<int>(i), false);
     for (const Button& b : e.buttons.buttons)
         if (isCselButton(b)) drawCselButton(e, b, false);
 }
@@ -378,6 +382,7 @@ int32_t buttonWait(Engine& e, WaitKind kind) {
     if (textWait && (in.leftClicked || in.rightClicked)) e.skipMode = e.autoMode = false;
     e.platform.dropPendingClicks();
     in.leftClicked = in.rightClicked = false;
+    if (e.text.buttons.records.empty()) e.buttons.textButtonActions.clear();
     if (!textWait) hideWindowForButtons(e);
     prepareButtons(w);
 
@@ -449,12 +454,14 @@ void cmdSelectbtnwait(Engine& e) { waitCommand(e, WaitKind::Selectbtnwait, "text
 void cmdTbtnwait(Engine& e) {
     int32_t v = readNumericVariable(e, "tbtnwaitの第一引数は数字変数です。");
     setNumericVariable(e, v, 0);
-    e.buttons.textButtons.clear();
+    e.text.buttons.records.clear();
+    e.text.buttons.count = 0;
+    e.buttons.textButtonActions.clear();
 }
 
 void cmdErasetextbtn(Engine& e) {
     int32_t i = e.buttons.lastTextButton;
-    if (i >= 0 && static_cast<size_t>(i) < e.buttons.textButtons.size()) drawTextButton(e, i, false);
+    if (i >= 0 && static_cast<size_t>(i) < e.text.buttons.records.size()) drawTextButton(e, i, false);
 }
 
 }  // namespace

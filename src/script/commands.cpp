@@ -17,6 +17,8 @@ void registerTrapCommands(CommandTable& t);
 void registerButtonCommands(CommandTable& t);
 void registerButtonWaitCommands(CommandTable& t);
 void registerChoiceCommands(CommandTable& t);
+void registerTextCommands(CommandTable& t);
+void registerMessageWindowCommands(CommandTable& t);
 
 void registerAllCommands(CommandTable& t) {
     registerLabelCommands(t);
@@ -38,4 +40,6 @@ void registerAllCommands(CommandTable& t) {
     registerButtonCommands(t);
     registerButtonWaitCommands(t);
     registerChoiceCommands(t);
+    registerTextCommands(t);
+    registerMessageWindowCommands(t);
 }

@@ -69,6 +69,8 @@ void cmdGosub(Engine& e) {
 void finishHandedOverWait(Engine& e) {
     if (!e.exec.waitPending) return;
     e.exec.waitPending = false;
+    // The renderer waits itself this time instead of handing the wait to the routine again.
+    e.text.flags.waitWithoutHandOver = true;
     displayText(e, e.exec.pendingKind == 1 ? "\\" : "@");
 }
 
@@ -324,13 +326,11 @@ void cmdTexec(Engine& e) {
     x.waitPending = false;
     TextPage& t = e.text;
     if (x.pendingKind == 1) {
-        if (!t.page.empty()) t.backlog.push_back(t.page);
-        t.page.clear();
-        t.column = t.line = t.halfColumn = 0;
-        t.pageStart = true;
+        t.column = t.line = 0;
+        commitPage(e);
+        newPage(e);
     } else if (x.atLineEnd && t.column != 0) {
-        t.column = t.halfColumn = 0;
-        ++t.line;
+        newLine(e);
     }
 }
 

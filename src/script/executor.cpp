@@ -91,7 +91,7 @@ void runTextLine(Engine& e) {
         if (c == '\0') break;
         if (c == '\n') {
             if (!x.pagetag) break;
-            int w = e.text.columns > 0 ? e.text.columns : 1;
+            int w = e.text.window.columns > 0 ? e.text.window.columns : 1;
             int n = static_cast<int>(out.size() / 2) % w;
             if (n != 0)
                 for (int i = 0; i < w - n; ++i) out += sj("　");
@@ -128,7 +128,7 @@ void runTextLine(Engine& e) {
         ++s.scriptPos;
     }
     if (x.linepage) out += '\\';
-    else if (x.linepage2) out += (e.text.line >= e.text.lines - x.linepage2Lines) ? '\\' : '@';
+    else if (x.linepage2) out += (e.text.line >= e.text.window.lines - x.linepage2Lines) ? '\\' : '@';
     displayText(e, out);
     if (x.waitResetRequested) resetGame(e);
 }
@@ -217,9 +217,7 @@ void executeScript(Engine& e, bool defineMode) {
 void resetGame(Engine& e) {
     buildArchiveIndex(e);  // the first game start with archive use on reads the archive tables
     e.exec.preTextDone = false;
-    e.text.page.clear();
-    e.text.column = e.text.line = e.text.halfColumn = 0;
-    e.text.pageStart = true;
+    resetText(e);
     e.screen.displaySurface.fill(0, 0, 0);
     resetScene(e);
     e.traps = Traps{};

@@ -5,7 +5,10 @@
 
 namespace {
 
-void cmdGame(Engine& e) { e.exec.gameStarted = true; }
+void cmdGame(Engine& e) {
+    e.exec.gameStarted = true;
+    e.text.window.pageFont = e.text.window.defaultFont;
+}
 void cmdDefinereset(Engine& e) { e.exec.restartRequested = true; }
 void cmdZenkakko(Engine& e) { e.exec.zenkakko = true; }
 void cmdPagetag(Engine& e) { e.exec.pagetag = true; }

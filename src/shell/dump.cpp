@@ -48,7 +48,8 @@ std::string dumpState(const Engine& e) {
     json backlog = json::array();
     for (const std::string& p : e.text.backlog) backlog.push_back(sjisToUtf8(p));
     d["backlog"] = backlog;
-    d["window"] = {{"shown", false}, {"rect", json::array({0, 0, 0, 0})}};
+    const TextWindow& w = e.text.window;
+    d["window"] = {{"shown", w.shown}, {"rect", json::array({w.left, w.top, w.right, w.bottom})}};
     d["bg"] = sjisToUtf8(e.gfx.bgName);
     d["standing"] = {{"l", sjisToUtf8(e.gfx.standing[0].tag)},
                      {"c", sjisToUtf8(e.gfx.standing[1].tag)},

@@ -39,6 +39,7 @@ void loadGame(Engine& e) {
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
     ensureScreenSurfaces(e);
     clearAllVariables(e.vars);
+    initTextTables(e);
     scanLabels(e);
 }
 

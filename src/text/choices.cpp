@@ -18,26 +18,33 @@
 // ---- Where choices meet the message window and the page --------------------------------------
 
 CharacterGrid characterGrid(const Engine& e) {
+    const TextWindow& w = e.text.window;
     CharacterGrid g;
-    g.columns = e.text.columns;
-    g.lines = e.text.lines;
-    g.right = g.originX + g.pitchX * g.columns - 1;
+    g.originX = w.originX;
+    g.originY = w.originY;
+    g.pitchX = w.pitchX;
+    g.pitchY = w.pitchY;
+    g.glyphW = w.glyphW;
+    g.glyphH = w.glyphH;
+    g.columns = w.columns;
+    g.lines = w.lines;
+    g.right = w.originX + w.pitchX * w.columns - 1;
+    g.bold = w.bold;
+    g.shadow = w.shadow;
+    g.vertical = w.vertical != 0;
     return g;
 }
 
-// The page is finished: its text goes to the backlog and the next text starts a new page.
 void clearChoicePage(Engine& e) {
-    TextPage& t = e.text;
-    if (!t.page.empty()) t.backlog.push_back(t.page);
-    t.page.clear();
-    t.column = t.line = t.halfColumn = 0;
-    t.pageStart = true;
+    newPage(e);
+    commitPage(e);
 }
 
-// The message window is part of the screen while choices are shown; button waits take it away
-// (unless `btnnowindowerase`). The window itself is drawn by the text renderer.
-void showWindowForChoices(Engine&) {}
-void hideWindowForButtons(Engine&) {}
+void showWindowForChoices(Engine& e) { showMessageWindow(e); }
+
+void hideWindowForButtons(Engine& e) {
+    if (!e.text.window.btnNoWindowErase) hideWindow(e, false);
+}
 
 namespace {
 
@@ -96,19 +103,21 @@ void blendGlyph(Surface& s, const GlyphCell& c, int x, int y, int32_t rgb) {
     }
 }
 
+// Characters are drawn into the composed screen (so the animation of sprites elsewhere keeps them)
+// and shown; drawn again in another colour, the cells are recomposed first.
 void drawPlaced(Engine& e, const std::vector<Placed>& chars, int32_t rgb) {
     if (chars.empty()) return;
     CharacterGrid g = characterGrid(e);
-    Surface& screen = e.screen.displaySurface;
+    ensureScreenSurfaces(e);
+    Surface& scene = e.gfx.scene;
     Rect area{chars[0].x, chars[0].y, chars[0].x, chars[0].y};
     for (const Placed& p : chars) {
-        area.left = std::min(area.left, p.x);
-        area.top = std::min(area.top, p.y);
-        area.right = std::max(area.right, p.x + g.pitchX);
-        area.bottom = std::max(area.bottom, p.y + g.pitchY);
-        // Drawn again in another colour: the picture under the character comes back first.
         Rect cell{p.x, p.y, p.x + g.pitchX, p.y + g.pitchY};
-        copyRect(e.gfx.scene, screen, cell);
+        composeScene(e, &cell);
+        area.left = std::min(area.left, cell.left);
+        area.top = std::min(area.top, cell.top);
+        area.right = std::max(area.right, cell.right);
+        area.bottom = std::max(area.bottom, cell.bottom);
     }
     for (const Placed& p : chars) {
         GlyphRequest r;
@@ -118,15 +127,18 @@ void drawPlaced(Engine& e, const std::vector<Placed>& chars, int32_t rgb) {
         r.height = g.glyphH;
         r.bold = g.bold;
         r.vertical = g.vertical;
-        const GlyphCell& c = e.choices.glyphs.cell(r);
-        if (g.shadow) blendGlyph(screen, c, p.x + 1, p.y + 1, 0);
-        blendGlyph(screen, c, p.x, p.y, rgb);
+        r.face = e.text.window.currentFont;
+        const GlyphCell& c = e.text.glyphs.cell(r);
+        if (g.shadow) blendGlyph(scene, c, p.x + 1, p.y + 1, 0);
+        blendGlyph(scene, c, p.x, p.y, rgb);
     }
     area.right = std::min(area.right, e.screen.screenWidth - 1);
     area.bottom = std::min(area.bottom, e.screen.screenHeight - 1);
     area.left = std::max(area.left, 0);
     area.top = std::max(area.top, 0);
-    if (!area.empty()) e.platform.present(screen, area);
+    if (area.empty()) return;
+    copyRect(scene, e.screen.displaySurface, area);
+    e.platform.present(e.screen.displaySurface, area);
 }
 
 }  // namespace
@@ -135,14 +147,6 @@ void drawWindowString(Engine& e, const std::string& text, int x, int y, int32_t 
     CharacterGrid g = characterGrid(e);
     ensureScreenSurfaces(e);
     drawPlaced(e, placeCharacters(g, text, x, y, g.originX, g.right), rgb);
-}
-
-void restoreScreenArea(Engine& e, int left, int top, int right, int bottom) {
-    Rect r{std::max(left, 0), std::max(top, 0), std::min(right, e.screen.screenWidth - 1),
-           std::min(bottom, e.screen.screenHeight - 1)};
-    if (r.empty()) return;
-    copyRect(e.gfx.scene, e.screen.displaySurface, r);
-    e.platform.present(e.screen.displaySurface, r);
 }
 
 // ---- The choice loop -----------------------------------------------------------------------

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "text/glyphs.h"
-
 struct ChoiceItem {
     std::string text;   // Shift-JIS
     std::string label;  // lower case, without `*`
@@ -24,7 +22,6 @@ struct Choices {
     std::vector<ChoiceItem> list;  // select, selgosub, selnum
     std::vector<ChoiceItem> csel;  // the custom-choice list, kept until the next csel
     ChoiceStyle style;
-    GlyphCache glyphs;  // the item drawer's characters
 };
 
 // Where the message window puts characters: what the choice list and text buttons are laid out by.
@@ -48,8 +45,6 @@ int runChoiceLoop(Engine& e, const std::vector<std::string>& texts, int startCol
 // Draws a string with the message window's glyphs from (x, y) in colour 0xRRGGBB onto the screen and
 // shows it; text reaching the window's right edge goes on at the window's left on the next line.
 void drawWindowString(Engine& e, const std::string& text, int x, int y, int32_t rgb);
-// Puts the screen under a rectangle (inclusive) back from the composed scene and shows it.
-void restoreScreenArea(Engine& e, int left, int top, int right, int bottom);
 
 // The page is done: it goes to the backlog and the next text starts a new page.
 void clearChoicePage(Engine& e);

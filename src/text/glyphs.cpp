@@ -56,6 +56,8 @@ std::u32string decodeCell(uint8_t a, uint8_t b) {
 
 }  // namespace
 
+constexpr int maxCellSize = 2048;
+
 struct GlyphCache::Impl {
     FT_Library lib = nullptr;
     std::unordered_map<std::string, int> faceIds;  // Shift-JIS name -> index into faces
@@ -151,10 +153,15 @@ struct GlyphCache::Impl {
 
     GlyphCell render(const GlyphRequest& r, Face& f) {
         GlyphCell c;
-        c.width = r.width > 0 ? r.width : 0;
-        c.height = r.height > 0 ? r.height : 0;
+        // Sizes beyond any screen (a script's mistake) draw nothing rather than exhaust memory.
+        bool usable = r.width > 0 && r.height > 0 && r.width <= maxCellSize && r.height <= maxCellSize;
+        c.width = usable ? r.width : 0;
+        c.height = usable ? r.height : 0;
         c.coverage.assign(static_cast<size_t>(c.width) * c.height, 0);
-        if (!f.ft || c.width == 0 || c.height == 0) return c;
+        if (!f.ft || c.width == 0 || c.height == 0) {
+            spreadChannels(c);
+            return c;
+        }
         int W = 3 * c.width, H = 3 * c.height;
         work.assign(static_cast<size_t>(W) * H, 0);
         FT_Set_Pixel_Sizes(f.ft, static_cast<FT_UInt>(W), static_cast<FT_UInt>(H));
@@ -171,9 +178,26 @@ struct GlyphCache::Impl {
             }
         }
         reduceThreeByThree(work.data(), c.width, c.height, c.coverage.data());
+        spreadChannels(c);
         return c;
     }
 };
+
+void spreadChannels(GlyphCell& c) {
+    c.channelStride = (c.width * 3 + 15) & ~15;
+    const size_t n = size_t(c.channelStride);
+    c.channels.assign(n * 2 * size_t(c.height), 0);
+    for (int y = 0; y < c.height; ++y) {
+        const uint8_t* cov = c.coverage.data() + size_t(y) * c.width;
+        uint8_t* own = c.channels.data() + size_t(y) * n * 2;
+        uint8_t* left = own + n;
+        for (int x = 0; x < c.width; ++x)
+            for (int k = 0; k < 3; ++k) {
+                own[x * 3 + k] = cov[x];
+                left[x * 3 + k] = x > 0 ? cov[x - 1] : 0;
+            }
+    }
+}
 
 void reduceThreeByThree(const uint8_t* work, int width, int height, uint8_t* out) {
     const int stride = 3 * width;

@@ -10,6 +10,11 @@
 struct GlyphCell {
     int width = 0, height = 0;      // the cell size asked for
     std::vector<uint8_t> coverage;  // width * height, rows top-down, 0-255
+    // The same coverage per colour channel, as the blend reads it: each row holds channelStride
+    // bytes of the pixels' coverage (3 * width, zero-padded to a multiple of 16) followed by as many
+    // of their left neighbours' (0 at the left edge).
+    std::vector<uint8_t> channels;
+    int channelStride = 0;
 };
 
 struct GlyphRequest {
@@ -38,5 +43,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Fills channels from coverage.
+void spreadChannels(GlyphCell& c);
 // The 1-2-1 reduction of a 3x-sized 0/255 image (stride = 3 * width) into width * height coverage.
 void reduceThreeByThree(const uint8_t* work, int width, int height, uint8_t* out);

@@ -54,26 +54,20 @@ TEST(ButtonTable, DelbtnMovesEveryButtonOfTheNumberAway) {
     EXPECT_EQ(g.num(2), 5);
 }
 
-// A text button that starts near the end of the first line and ends on the second (the records the
-// text renderer makes for `<` … `>`), hit on both lines but not before its start or after its end.
+// A text button that starts near the end of the first line and ends on the second is hit on both
+// lines, not before its start nor after its end.
 TEST(TextButtons, WrappedButtonIsHitOnBothLines) {
     TestGame g(Files{{"0.txt",
-                      "*define\ngame\n*start\ntextbtnwait %1\ntextbtnwait %2\ntextbtnwait %3\ntextbtnwait %4\n"
+                      "*define\ngame\n*start\nああああああああああああああああああああ<リンクのもじ>\n"
+                      "textbtnwait %1\ntextbtnwait %2\ntextbtnwait %3\ntextbtnwait %4\n"
                       "gettextbtnstr $1,0\nbtnwait2 %5\nend\n"}});
-    PageTextButton b;
-    b.number = 7;
-    b.text = "abcdefgh";
-    b.left = 21 + 20 * 26;  // column 20 of the first line
-    b.top = 16;
-    b.right = 21 + 3 * 26 - 1;  // the end of column 2 of the second line
-    b.bottom = 16 + 28 + 26 - 1;
-    g.e().buttons.textButtons.push_back(b);
+    // Columns 20-22 of the first line (x from 541), columns 0-2 of the second (x up to 98).
     EXPECT_EQ(g.run("click 600 20\nclick 50 50\nclick 30 20\nclick 200 50\nclick 600 20\n"), "end");
-    EXPECT_EQ(g.num(1), 7);
-    EXPECT_EQ(g.num(2), 7);
+    EXPECT_EQ(g.num(1), 1);
+    EXPECT_EQ(g.num(2), 1);
     EXPECT_EQ(g.num(3), 0);
     EXPECT_EQ(g.num(4), 0);
-    EXPECT_EQ(g.str(1), "abcdefgh");
+    EXPECT_EQ(g.str(1), "リンクのもじ");
     EXPECT_EQ(g.num(5), 0);  // btnwait2 leaves text buttons out
 }
 

@@ -128,7 +128,7 @@ TEST(ClickWait, KeysThatClick) {
 TEST(ClickWait, AutomaticModeEndsAfterItsWaitTime) {
     // A negative wait time counts per character of the display string ("あいう@" has four).
     for (auto [waitMs, expected] : {std::pair{500, 500}, std::pair{-100, 400}}) {
-        TestGame g(Files{{"0.txt", "*define\ngame\n*start\nresettimer\nあいう@\ngettimer %1\nend\n"}});
+        TestGame g(Files{{"0.txt", "*define\ngame\n*start\ntextspeed 0\nresettimer\nあいう@\ngettimer %1\nend\n"}});
         g.e().window.autoWaitSlider.value = waitMs;
         EXPECT_EQ(g.run("menu 40019"), "end");
         EXPECT_GE(g.num(1), expected) << waitMs;

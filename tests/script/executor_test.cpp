@@ -12,7 +12,7 @@ TEST(Executor, StatementsCommentsAndTextLines) {
     TestGame g({{"0.txt", head + "goto *a:end\n*a ;comment : end\nこんにちは@世界\\\n二ページ目@\nend\n"}});
     EXPECT_EQ(g.run("click\nclick\nclick\n"), "end");
     ASSERT_EQ(g.e().text.backlog.size(), 1u);
-    EXPECT_EQ(g.e().text.page, utf8ToSjis("二ページ目"));
+    EXPECT_EQ(g.e().text.page, utf8ToSjis("二ページ目\n"));  // the line end is part of the page
 }
 
 TEST(Executor, Errors) {

@@ -95,7 +95,7 @@ TEST(MenuBar, CloseAsksFirst) {
 
 TEST(MenuBar, ResetRestartsAtStart) {
     // %300 is global, so it survives the reset; the second pass through *start overwrites it later.
-    TestGame g(Files{{"0.txt", "*define\ngame\n*start\ngettimer %300\nあ@\nend\n"}});
+    TestGame g(Files{{"0.txt", "*define\ngame\n*start\ntextspeed 0\ngettimer %300\nあ@\nend\n"}});
     EXPECT_EQ(g.run("wait 1000\nmenu 40028\nanswer yes\nclick"), "end");
     EXPECT_GE(g.num(300), 1500);
     EXPECT_EQ(sjisToUtf8(g.e().messages.at(0).caption), "リセット確認");

@@ -1,0 +1,289 @@
+// The message window: its composition over the scene, showing and hiding it, and the commands
+// that configure it.
+#include <algorithm>
+
+#include "platform/sjis.h"
+#include "script/dispatch.h"
+#include "script/reader.h"
+#include "shell/engine.h"
+#include "text/hooks.h"
+#include "text/page.h"
+
+namespace {
+
+Rect widened(Rect r, int by) { return {r.left, r.top, r.right + by, r.bottom + by}; }
+
+Rect windowRect(const TextWindow& w) { return {w.left, w.top, w.right, w.bottom}; }
+
+void multiplyByColour(Surface& s, const Rect& r, int32_t rgb) {
+    if ((rgb & 0xFFFFFF) == 0xFFFFFF) return;
+    const auto& T = productTable();
+    const uint8_t* cb = T[rgb & 0xFF];
+    const uint8_t* cg = T[(rgb >> 8) & 0xFF];
+    const uint8_t* cr = T[(rgb >> 16) & 0xFF];
+    for (int y = r.top; y <= r.bottom; ++y) {
+        uint8_t* p = s.row(y) + r.left * 3;
+        for (int x = r.left; x <= r.right; ++x, p += 3) {
+            p[0] = cb[p[0]];
+            p[1] = cg[p[1]];
+            p[2] = cr[p[2]];
+        }
+    }
+}
+
+void darken(Surface& s, int x, int y, uint8_t a) {
+    if (a == 0 || x < 0 || y < 0 || x >= s.width || y >= s.height) return;
+    const uint8_t* keep = productTable()[255 - a];
+    uint8_t* p = s.row(y) + x * 3;
+    p[0] = keep[p[0]];
+    p[1] = keep[p[1]];
+    p[2] = keep[p[2]];
+}
+
+// The text layer over the screen inside r, with the shadow the glyphs were drawn with.
+void drawTextLayer(Engine& e, Surface& s, const Rect& r) {
+    const TextLayer& L = e.text.layer;
+    const TextStyle& st = e.text.style;
+    bool shadow = e.text.window.shadow;
+    const auto& T = productTable();
+    Rect c{r.left, r.top, std::min(r.right, L.width - 1), std::min(r.bottom, L.height - 1)};
+    if (c.empty()) return;
+    auto inside = [&](int x, int y) { return x >= c.left && x <= c.right && y >= c.top && y <= c.bottom; };
+    if (shadow && st.shadowOffsetSet) {
+        for (int y = c.top; y <= c.bottom; ++y)
+            for (int x = c.left; x <= c.right; ++x) {
+                uint8_t a = L.coverage[size_t(y) * L.width + x];
+                if (a && inside(x + st.shadowDx, y + st.shadowDy)) darken(s, x + st.shadowDx, y + st.shadowDy, a);
+            }
+    }
+    for (int y = c.top; y <= c.bottom; ++y) {
+        const uint8_t* cov = &L.coverage[size_t(y) * L.width];
+        const uint8_t* col = &L.colour[(size_t(y) * L.width) * 3];
+        uint8_t* p = s.row(y);
+        for (int x = c.left; x <= c.right; ++x) {
+            uint8_t a = cov[x];
+            if (!a) continue;
+            const uint8_t* keep = T[255 - a];
+            uint8_t* q = p + x * 3;
+            for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>(std::min(255, col[x * 3 + k] + keep[q[k]]));
+            if (shadow && !st.shadowOffsetSet && x + 1 <= c.right) darken(s, x + 1, y, a);
+        }
+    }
+}
+
+// The window leaves the screen: the rectangle is recomposed without it.
+void takeWindowAway(Engine& e, bool withEffect) {
+    TextWindow& w = e.text.window;
+    w.composed = w.shown = false;
+    Rect r = widened(windowRect(w), 1);
+    recomposeArea(e, r);
+    showArea(e, r, withEffect);
+}
+
+// Recomposes the window rectangle (widened) and shows it.
+void redisplayWindow(Engine& e, int widenBy, bool withEffect) {
+    Rect r = widened(windowRect(e.text.window), widenBy);
+    recomposeArea(e, r);
+    showArea(e, r, withEffect);
+}
+
+int32_t readBackground(Engine& e, std::string& image) {
+    skipBlanks(e);
+    if (peek(e) == '#') return readColourArgument(e);
+    image = readStringArgument(e);
+    return -1;
+}
+
+void cmdSetwindowCommon(Engine& e, bool clearLog) {
+    TextPage& t = e.text;
+    int32_t v[11];
+    for (int i = 0; i < 11; ++i) {
+        if (i) expectComma(e);
+        v[i] = readNumericArgument(e);
+        if (i == 3 && (v[2] < 0 || v[3] < 0))
+            fatalScriptError(e, "エラー", "setwindowの縦横文字数指定が間違っています。");
+    }
+    expectComma(e);
+    std::string image;
+    int32_t colour = readBackground(e, image);
+    int32_t left, top, right = 0, bottom = 0;
+    expectComma(e);
+    left = readNumericArgument(e);
+    expectComma(e);
+    top = readNumericArgument(e);
+    if (colour != -1) {
+        expectComma(e);
+        right = readNumericArgument(e);
+        expectComma(e);
+        bottom = readNumericArgument(e);
+    }
+    hideWindow(e, true);
+    newPage(e);
+    if (clearLog) {
+        t.backlog.clear();
+        t.page.clear();
+    }
+    TextWindow& w = t.window;
+    w.originX = v[0];
+    w.originY = v[1];
+    w.columns = v[2];
+    w.lines = v[3];
+    w.glyphW = v[4];
+    w.glyphH = v[5];
+    w.pitchX = v[4] + v[6];
+    w.pitchY = v[5] + v[7];
+    t.style.speed = v[8];
+    w.bold = v[9] != 0;
+    w.shadow = v[10] != 0;
+    w.background = colour;
+    w.backgroundImage = image;
+    w.backgroundPicture.reset();
+    w.left = left;
+    w.top = top;
+    if (colour == -1) {
+        int iw = 0, ih = 0;
+        if (!windowImageSize(e, image, iw, ih)) iw = ih = 0;
+        right = left + iw - 1;
+        bottom = top + ih - 1;
+    }
+    w.right = right;
+    w.bottom = bottom;
+    showArea(e, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1}, false);
+}
+
+void cmdSetwindow(Engine& e) { cmdSetwindowCommon(e, true); }
+void cmdSetwindow3(Engine& e) { cmdSetwindowCommon(e, false); }
+
+void cmdSetwindow2(Engine& e) {
+    TextWindow& w = e.text.window;
+    std::string image;
+    int32_t colour = readBackground(e, image);
+    w.composed = false;
+    recomposeArea(e, widened(windowRect(w), 1));
+    w.background = colour;
+    w.backgroundImage = image;
+    w.backgroundPicture.reset();
+    if (colour == -1) {
+        int iw, ih;
+        windowImageSize(e, image, iw, ih);
+    }
+    w.shown = w.composed = true;
+    recomposeArea(e, widened(windowRect(w), 1));
+    showArea(e, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1}, false);
+}
+
+void cmdTextoff(Engine& e) {
+    setChipSpritesVisible(e, false);
+    hideWindow(e, true);
+}
+
+void cmdTexton(Engine& e) {
+    setChipSpritesVisible(e, true);
+    e.text.window.composed = true;
+    redisplayWindow(e, 1, true);
+}
+
+void cmdTexthide(Engine& e) {
+    e.text.window.textHidden = true;
+    redisplayWindow(e, 1, true);
+}
+
+void cmdTextshow(Engine& e) {
+    e.text.window.textHidden = false;
+    redisplayWindow(e, 1, true);
+}
+
+void cmdTextclear(Engine& e) {
+    TextPage& t = e.text;
+    commitPage(e);
+    t.column = t.line = 0;
+    std::fill(t.layer.colour.begin(), t.layer.colour.end(), uint8_t(0));
+    std::fill(t.layer.coverage.begin(), t.layer.coverage.end(), uint8_t(0));
+    t.window.currentFont = t.window.pageFont;
+    if (t.window.shown) redisplayWindow(e, 2, false);
+    t.window.shown = t.window.composed = true;
+}
+
+void cmdErasetextwindow(Engine& e) { e.text.window.eraseMode = readNumericArgument(e); }
+
+void cmdTextmode(Engine& e) {
+    int32_t n = readNumericArgument(e);
+    hideWindow(e, false);
+    e.text.window.textMode = n;
+}
+
+void cmdFont(Engine& e) { e.text.window.pageFont = readStringArgument(e); }
+void cmdDefaultfont(Engine& e) { e.text.window.defaultFont = readStringArgument(e); }
+void cmdMojitype(Engine& e) { e.text.window.glyphMode = readNumericArgument(e); }
+void cmdWindowchip(Engine& e) { e.text.window.chipSprites.push_back(readNumericArgument(e)); }
+void cmdBtnnowindowerase(Engine& e) { e.text.window.btnNoWindowErase = true; }
+
+void cmdTateyoko(Engine& e) {
+    TextPage& t = e.text;
+    t.window.verticalPending = readNumericArgument(e);
+    if (t.column == 0 && t.line == 0) t.window.vertical = t.window.verticalPending;
+}
+
+void cmdShadedistance(Engine& e) {
+    TextStyle& s = e.text.style;
+    s.shadowDx = readNumericArgument(e);
+    expectComma(e);
+    s.shadowDy = readNumericArgument(e);
+    s.shadowOffsetSet = true;
+}
+
+}  // namespace
+
+Rect clampedWindowRect(const Engine& e) {
+    const TextWindow& w = e.text.window;
+    return {std::max(w.left, 0), std::max(w.top, 0), std::min(w.right, e.screen.screenWidth - 1),
+            std::min(w.bottom, e.screen.screenHeight - 1)};
+}
+
+void composeWindow(Engine& e, Surface& target, const Rect& clip) {
+    TextWindow& w = e.text.window;
+    if (!w.composed || w.textMode == 0) return;
+    Rect win = clampedWindowRect(e);
+    Rect r{std::max({win.left, clip.left, 0}), std::max({win.top, clip.top, 0}),
+           std::min({win.right, clip.right, target.width - 1}), std::min({win.bottom, clip.bottom, target.height - 1})};
+    if (r.empty()) return;
+    if (w.background == -1) drawWindowImage(e, target, r, w.left, w.top);
+    else multiplyByColour(target, r, w.background);
+    w.shown = true;
+    if (!w.textHidden) drawTextLayer(e, target, r);
+}
+
+void hideWindow(Engine& e, bool force) {
+    TextWindow& w = e.text.window;
+    if (!w.shown || (w.eraseMode == 0 && !force)) return;
+    takeWindowAway(e, true);
+}
+
+void showMessageWindow(Engine& e) {
+    TextWindow& w = e.text.window;
+    if (w.shown) return;
+    w.composed = true;
+    redisplayWindow(e, 2, true);
+    w.shown = true;
+}
+
+void registerMessageWindowCommands(CommandTable& t) {
+    t.add("setwindow", cmdSetwindow);
+    t.add("setwindow3", cmdSetwindow3);
+    t.add("setwindow2", cmdSetwindow2);
+    t.add("textoff", cmdTextoff);
+    t.add("texton", cmdTexton);
+    t.add("texthide", cmdTexthide);
+    t.add("textshow", cmdTextshow);
+    t.add("textclear", cmdTextclear);
+    t.add("erasetextwindow", cmdErasetextwindow);
+    t.add("textmode", cmdTextmode);
+    t.add("font", cmdFont);
+    t.add("setfont", cmdFont);
+    t.add("defaultfont", cmdDefaultfont);
+    t.add("mojitype", cmdMojitype);
+    t.add("windowchip", cmdWindowchip);
+    t.add("btnnowindowerase", cmdBtnnowindowerase);
+    t.add("tateyoko", cmdTateyoko);
+    t.add("shadedistance", cmdShadedistance);
+}

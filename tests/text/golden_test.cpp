@@ -1,0 +1,103 @@
+// Golden images: a page of horizontal and of vertical text with ruby and shadow, compared with
+// reference PNGs within a small tolerance (font rasterisers differ slightly between versions).
+//
+// The references were written with VELMORA_UPDATE_GOLDEN=1 and checked by eye at 4x zoom: glyphs
+// anti-aliased on the 3x grid, ruby centred above (horizontal) or beside (vertical) its base, the
+// coloured word, the one-pixel shadow to the right and the (2, 2) shadow below right, kinsoku
+// keeping 。 and 、 off the line starts, vertical forms for ー, 「 and 。.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/png_write.h"
+#include "platform/sjis.h"
+#include "support/test_game.h"
+#include "text/hooks.h"
+
+namespace {
+
+const std::string goldenDir = std::string(VELMORA_SCENARIOS) + "/../text/golden/";
+
+// RGB rows top-down; empty when the file is missing or unreadable.
+std::vector<uint8_t> readPng(const std::string& path, int& w, int& h) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) return {};
+    w = static_cast<int>(img.width);
+    h = static_cast<int>(img.height);
+    return rgb;
+}
+
+// A backdrop with light and dark areas, so both the text and its shadow show.
+void paintBackdrop(Surface& s) {
+    for (int y = 0; y < s.height; ++y) {
+        uint8_t* p = s.row(y);
+        for (int x = 0; x < s.width; ++x, p += 3) {
+            p[0] = static_cast<uint8_t>(60 + (x * 120) / s.width);
+            p[1] = static_cast<uint8_t>(40 + (y * 160) / s.height);
+            p[2] = static_cast<uint8_t>(((x / 80 + y / 80) % 2) ? 150 : 90);
+        }
+    }
+}
+
+const Surface& renderPage(TestGame& g, const std::string& text) {
+    EXPECT_EQ(g.run(), "end") << g.fatalText();
+    Engine& e = g.e();
+    Surface& screen = composedScreen(e);
+    paintBackdrop(screen);
+    // The window is already on the screen: the text is drawn straight over the backdrop.
+    e.text.window.shown = e.text.window.composed = true;
+    e.text.window.background = 0xFFFFFF;
+    e.closing = false;  // the set-up script has ended; the page is drawn after it
+    displayText(e, utf8ToSjis(text));
+    return screen;
+}
+
+void compareWithGolden(const Surface& s, const std::string& name) {
+    std::string path = goldenDir + name;
+    if (std::getenv("VELMORA_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(writePng(s, path));
+        return;
+    }
+    int w = 0, h = 0;
+    std::vector<uint8_t> ref = readPng(path, w, h);
+    ASSERT_FALSE(ref.empty()) << "missing reference " << path;
+    ASSERT_EQ(w, s.width);
+    ASSERT_EQ(h, s.height);
+    int off = 0, worst = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = s.row(y);
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* q = &ref[(size_t(y) * w + x) * 3];
+            int d = std::max({std::abs(p[x * 3 + 2] - q[0]), std::abs(p[x * 3 + 1] - q[1]), std::abs(p[x * 3] - q[2])});
+            worst = std::max(worst, d);
+            off += d > 32;
+        }
+    }
+    // At most 0.2 % of the pixels may differ by more than 32 levels.
+    EXPECT_LE(off, w * h / 500) << name << ": " << off << " pixels differ, worst by " << worst;
+}
+
+const char* page =
+    "吾輩は(猫/ねこ)である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で"
+    "ニャーニャー泣いていた事だけは#ffcc00記憶#ffffffしている。「吾輩はここで始めて(人間/にんげん)というものを見た」";
+
+TEST(GoldenText, HorizontalPageWithRubyAndShadow) {
+    TestGame g({{"0.txt", std::string("*define\ngame\n*start\ntextspeed 0\nrubyon\n"
+                                      "setwindow 21,16,23,10,26,26,0,16,0,1,1,#ffffff,0,0,639,479\nend\n")}});
+    compareWithGolden(renderPage(g, page), "horizontal.png");
+}
+
+TEST(GoldenText, VerticalPageWithRubyAndShadow) {
+    TestGame g({{"0.txt", std::string("*define\ngame\n*start\ntextspeed 0\nrubyon\ntateyoko 1\nshadedistance 2,2\n"
+                          "setwindow 60,30,12,14,26,26,16,0,0,1,1,#ffffff,0,0,639,479\nend\n")}});
+    compareWithGolden(renderPage(g, page), "vertical.png");
+}
+
+}  // namespace
