@@ -84,6 +84,29 @@ def star_cells(size, cells):
     return colour
 
 
+def button_cells(w, h, icon):
+    """Two cells side by side (normal, lit): a rounded plate with an icon; magenta is the colour key."""
+    def colour(x, y):
+        lit = x >= w
+        x %= w
+        r = h / 2
+        cx = min(max(x, r), w - r)
+        if math.hypot(x - cx, y - r) > r - 0.5:
+            return (255, 0, 255)
+        if icon(x - w / 2, y - h / 2, h):
+            return (255, 255, 255) if lit else (230, 230, 240)
+        return (240, 140, 60) if lit else (60, 90, 170)
+    return colour
+
+
+def play_icon(x, y, h):
+    return -h / 4 < x < h / 4 and abs(y) < (h / 4 - x) / 2 + 0.1
+
+
+def cross_icon(x, y, h):
+    return max(abs(x), abs(y)) < h / 4 and (abs(x - y) < h / 14 or abs(x + y) < h / 14)
+
+
 def mask(w, h):
     def colour(x, y):
         v = int(255 * ((x + y) % 32) / 31)
@@ -99,6 +122,8 @@ def main():
     png(demo + "girl.png", 160, 320, c, a)
     bmp(demo + "star.bmp", 32 * 4, 32, star_cells(32, 4))
     bmp(demo + "wipe.bmp", 32, 32, mask(32, 32))
+    bmp(demo + "start.bmp", 160 * 2, 40, button_cells(160, 40, play_icon))
+    bmp(demo + "quit.bmp", 160 * 2, 40, button_cells(160, 40, cross_icon))
 
     scene = "tests/games/picture_scene/game/"
     png(scene + "bg.png", 320, 240, hills(320, 240))

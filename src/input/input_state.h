@@ -34,6 +34,7 @@ struct InputState {
     bool leftClicked = false;
     bool rightClicked = false;
     bool rightDown = false;      // the right button is held
+    bool leftDown = false;       // the left button is held (isdown)
     bool returnDown = false;     // Enter is held
     int clickX = -1, clickY = -1;  // clickPos: the last left click; -1, -1 after clickclear
 

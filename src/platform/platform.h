@@ -60,6 +60,20 @@ struct GamepadState {
     int buttons[8] = {};
 };
 
+// An input dialog: a prompt, an edit field and OK (and Cancel when allowed). Sizes in pixels, 0: default.
+struct PromptSpec {
+    std::string caption, prompt;  // Shift-JIS
+    bool cancellable = true;
+    int dialogWidth = 0, dialogHeight = 0, fieldWidth = 0, fieldHeight = 0;
+};
+
+// The inline edit field of `textfield` over the game picture (screen pixels) and how it ended.
+struct TextFieldSpec {
+    Rect rect;
+    int fontHeight = 16, fontWidth = 0;
+};
+enum class FieldEnd { Enter, Tab, Escape };
+
 enum class BoxButtons { Ok, OkCancel, YesNo, RetryCancel };
 enum class BoxIcon { None, Info, Warning, Error, Question };
 enum class BoxAnswer { Ok, Cancel, Yes, No, Retry };
@@ -93,6 +107,17 @@ public:
     virtual void showFatalError(const std::string& caption, const std::string& text) = 0;
     // Returns false when the player cancelled.
     virtual bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) = 0;
+    // The input dialog with its sizes; returns false when the player cancelled or closed it.
+    virtual bool promptDialog(const PromptSpec& spec, std::string& text) {
+        return inputDialog(spec.caption, spec.prompt, text);
+    }
+    // Edits text in a field at spec.rect until Enter, Tab or Escape on an empty field.
+    virtual FieldEnd textField(const TextFieldSpec& spec, std::string& text) {
+        (void)spec;
+        if (inputDialog("", "", text)) return FieldEnd::Enter;
+        text.clear();  // Escape ends the field once it is empty
+        return FieldEnd::Escape;
+    }
 
     // The menu bar: drawn above the picture (windowed) or over its top edge (full screen) while shown.
     // A chosen item comes back as an Event of type Menu.

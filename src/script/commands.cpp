@@ -14,6 +14,9 @@ void registerEffectCommands(CommandTable& t);
 void registerWindowCommands(CommandTable& t);
 void registerWaitCommands(CommandTable& t);
 void registerTrapCommands(CommandTable& t);
+void registerButtonCommands(CommandTable& t);
+void registerButtonWaitCommands(CommandTable& t);
+void registerChoiceCommands(CommandTable& t);
 void registerTextCommands(CommandTable& t);
 void registerMessageWindowCommands(CommandTable& t);
 
@@ -34,6 +37,9 @@ void registerAllCommands(CommandTable& t) {
     registerWindowCommands(t);
     registerWaitCommands(t);
     registerTrapCommands(t);
+    registerButtonCommands(t);
+    registerButtonWaitCommands(t);
+    registerChoiceCommands(t);
     registerTextCommands(t);
     registerMessageWindowCommands(t);
 }

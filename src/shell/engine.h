@@ -9,6 +9,7 @@
 #include "archive/archive.h"
 #include "graphics/graphics.h"
 #include "graphics/surface.h"
+#include "input/buttons.h"
 #include "input/input_state.h"
 #include "input/traps.h"
 #include "platform/game_files.h"
@@ -23,6 +24,7 @@
 #include "script/values.h"
 #include "script/variables.h"
 #include "shell/window_state.h"
+#include "text/choices.h"
 #include "text/page.h"
 
 struct Options {
@@ -78,6 +80,8 @@ struct Engine {
     InputState input;
     WindowState window;
     Traps traps;
+    ButtonTable buttons;
+    Choices choices;
     bool skipMode = false;
     bool autoMode = false;
 

@@ -43,6 +43,7 @@ void mouseUp(Engine& e, const Event& ev) {
     in.mouseX = ev.x;
     in.mouseY = ev.y;
     if (ev.button == MouseButton::Left) {
+        in.leftDown = false;
         in.lastMessage = LastMessage::LeftUp;
         in.lastParam = ev.x;
         in.clickX = ev.x;
@@ -84,6 +85,7 @@ void windowProc(Engine& e, const Event& ev) {
         in.mouseX = ev.x;
         in.mouseY = ev.y;
         if (ev.button == MouseButton::Right) in.rightDown = true;
+        if (ev.button == MouseButton::Left) in.leftDown = true;
         break;
     case EventType::MouseUp:
         mouseUp(e, ev);

@@ -509,8 +509,9 @@ void endButton(Engine& e, Run& run) {
     if (!run.inButton || b.records.empty()) return;
     TextButtonRecord& rec = b.records.back();
     const TextWindow& w = t.window;
-    if (t.line == run.buttonLine || w.vertical) rec.right = run.x - 1;
-    else rec.right = w.originX + w.pitchX * w.columns - 1;
+    // The end of the text, also when it ran over a line end: the button waits hit a wrapped button
+    // from its start to the line's end, on whole lines between, and up to here on its last line.
+    rec.right = run.x - 1;
     rec.bottom = run.y + w.glyphH - 1;
     run.inButton = false;
     run.colour = styleColour(t.style);

@@ -154,6 +154,9 @@ TEST_P(Scenario, PlaysAsExpected) {
         }
         bool found = true;
         std::string got = path == "status" ? std::to_string(status) : path == "stderr" ? err : lookup(dump, path, found);
+        // The dump leaves out variables that hold 0 or the empty string.
+        bool variable = path.rfind("num.", 0) == 0 || path.rfind("str.", 0) == 0;
+        if (!found && variable && (want == "0" || want.empty())) continue;
         EXPECT_TRUE(found) << path << " missing from the dump";
         if (contains) EXPECT_NE(got.find(want), std::string::npos) << path << " = " << got << "\nwanted to contain: " << want;
         else EXPECT_EQ(got, want) << "at " << path << "; stderr: " << err;

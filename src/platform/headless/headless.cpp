@@ -243,6 +243,24 @@ bool HeadlessPlatform::inputDialog(const std::string& caption, const std::string
     return false;
 }
 
+// A dialog that cannot be cancelled waits for a `text` line: without one the run cannot go on.
+bool HeadlessPlatform::promptDialog(const PromptSpec& spec, std::string& text) {
+    runImmediateLines();
+    // `answer cancel` presses the dialog's Cancel button.
+    if (spec.cancellable && !lines_.empty() && lines_.front().verb == "answer" && lines_.front().args[0] == "cancel" &&
+        lines_.front().atMs < 0) {
+        lines_.pop_front();
+        return false;
+    }
+    bool textNext = !lines_.empty() && lines_.front().verb == "text" && lines_.front().atMs < 0;
+    if (!textNext && !spec.cancellable) {
+        std::fprintf(stderr, "[%s] (no text line in the input for a dialog that needs one)\n",
+                     sjisToUtf8(spec.caption).c_str());
+        throw RunEnd{"input-exhausted"};
+    }
+    return inputDialog(spec.caption, spec.prompt, text);
+}
+
 void HeadlessPlatform::showFatalError(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", sjisToUtf8(caption).c_str(), sjisToUtf8(text).c_str());
 }

@@ -46,6 +46,7 @@ public:
     void pointer(int& x, int& y) const override { x = px_; y = py_; }
     BoxAnswer messageBox(const std::string& caption, const std::string& text, BoxButtons buttons, BoxIcon icon) override;
     bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) override;
+    bool promptDialog(const PromptSpec& spec, std::string& text) override;
     void showFatalError(const std::string& caption, const std::string& text) override;
     void setMenuBar(const std::vector<MenuEntry>& bar, bool shown) override { menuBar_ = bar; menuShown_ = shown; }
     void dropPendingClicks() override;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "graphics/surface.h"
 #include "platform/font_list.h"
@@ -620,6 +621,110 @@ bool SdlPlatform::inputDialog(const std::string& caption, const std::string& pro
     });
     if (result == 1) text = utf8ToSjis(buffer);
     return result == 1;
+}
+
+// The script's input dialog: its sizes when given (OK then sits at the right edge), Cancel only when
+// the script gave a default text. Escape or the close box still return false; the engine decides.
+bool SdlPlatform::promptDialog(const PromptSpec& spec, std::string& text) {
+    std::string title = sjisToUtf8(spec.caption) + "##prompt";
+    std::string label = sjisToUtf8(spec.prompt);
+    char buffer[512] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", sjisToUtf8(text).c_str());
+    int result = -1;
+    bool opened = false;
+    bool sized = spec.dialogWidth > 0 && spec.dialogHeight > 0;
+    SDL_StartTextInput();
+    modal([&](DialogKey key) {
+        bool first = !opened;
+        if (first) ImGui::OpenPopup(title.c_str());
+        opened = true;
+        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        if (sized) ImGui::SetNextWindowSize(ImVec2(float(spec.dialogWidth), float(spec.dialogHeight)));
+        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, sized ? 0 : ImGuiWindowFlags_AlwaysAutoResize)) return false;
+        ImGui::TextUnformatted(label.c_str());
+        if (spec.fieldWidth > 0) ImGui::SetNextItemWidth(float(spec.fieldWidth));
+        if (first) ImGui::SetKeyboardFocusHere();
+        if (ImGui::InputText("##text", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue)) result = 1;
+        if (sized) ImGui::SetCursorPosX(std::max(ImGui::GetWindowWidth() - 90 - ImGui::GetStyle().WindowPadding.x, 0.0f));
+        if (ImGui::Button("OK", ImVec2(90, 0)) || key == DialogKey::Accept) result = 1;
+        if (spec.cancellable) {
+            ImGui::SameLine();
+            if (ImGui::Button("キャンセル", ImVec2(90, 0))) result = 0;
+        }
+        if (result < 0 && key == DialogKey::Cancel) result = 0;
+        if (result >= 0) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return result < 0;
+    });
+    if (result == 1) text = utf8ToSjis(buffer);
+    return result == 1;
+}
+
+// `textfield`: an edit field drawn over the picture at the script's rectangle, scaled with it.
+FieldEnd SdlPlatform::textField(const TextFieldSpec& spec, std::string& text) {
+    char buffer[1024] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", sjisToUtf8(text).c_str());
+    std::optional<FieldEnd> end;
+    bool focused = false;
+    int generation = 0;
+    bool caretPlaced = false;
+    SDL_StartTextInput();
+    while (!end) {
+        SDL_Event se;
+        while (!end && SDL_PollEvent(&se)) {
+            trackMouse(se);
+            if (se.type == SDL_KEYDOWN || se.type == SDL_KEYUP || se.type == SDL_TEXTINPUT) ImGui_ImplSDL2_ProcessEvent(&se);
+            if (se.type == SDL_QUIT) {
+                SDL_PushEvent(&se);
+                end = FieldEnd::Escape;
+            }
+            if (se.type != SDL_KEYDOWN || se.key.repeat) continue;
+            SDL_Keycode k = se.key.keysym.sym;
+            if (k == SDLK_RETURN || k == SDLK_KP_ENTER) end = FieldEnd::Enter;
+            else if (k == SDLK_TAB) end = FieldEnd::Tab;
+            else if (k == SDLK_ESCAPE && buffer[0] == '\0') end = FieldEnd::Escape;
+            else if (k == SDLK_ESCAPE) {
+                // A new field (new id) takes the emptied text; the old one would keep its own copy.
+                buffer[0] = '\0';
+                focused = caretPlaced = false;
+                ++generation;
+            }
+        }
+        frame([&] {
+            int rx, ry, rw, rh;
+            pictureRect(rx, ry, rw, rh);
+            float sx = float(rw) / float(std::max(width_, 1)), sy = float(rh) / float(std::max(height_, 1));
+            const Rect& r = spec.rect;
+            ImGui::SetNextWindowPos(ImVec2(rx + r.left * sx, ry + r.top * sy));
+            ImGui::SetNextWindowSize(ImVec2(std::max(r.right - r.left + 1, 8) * sx, std::max(r.bottom - r.top + 1, 8) * sy));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+            ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
+            if (ImGui::Begin("##textfield", nullptr, flags)) {
+                ImGui::SetWindowFontScale(std::max(spec.fontHeight, 8) * sy / ImGui::GetFontSize());
+                if (!focused) ImGui::SetKeyboardFocusHere();
+                focused = true;
+                ImGui::SetNextItemWidth(-1);
+                ImGui::PushID(generation);
+                // The caret starts after the text the variable held, nothing selected.
+                ImGui::InputText("##field", buffer, sizeof buffer, ImGuiInputTextFlags_CallbackAlways,
+                                 [](ImGuiInputTextCallbackData* d) {
+                                     bool& placed = *static_cast<bool*>(d->UserData);
+                                     if (!placed) d->CursorPos = d->SelectionStart = d->SelectionEnd = d->BufTextLen;
+                                     placed = true;
+                                     return 0;
+                                 },
+                                 &caretPlaced);
+                ImGui::PopID();
+            }
+            ImGui::End();
+            ImGui::PopStyleVar(2);
+        });
+        SDL_Delay(1);
+    }
+    frame();
+    text = utf8ToSjis(buffer);
+    return *end;
 }
 
 namespace {

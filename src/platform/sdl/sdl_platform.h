@@ -41,6 +41,8 @@ public:
 
     BoxAnswer messageBox(const std::string& caption, const std::string& text, BoxButtons buttons, BoxIcon icon) override;
     bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) override;
+    bool promptDialog(const PromptSpec& spec, std::string& text) override;
+    FieldEnd textField(const TextFieldSpec& spec, std::string& text) override;
     void showFatalError(const std::string& caption, const std::string& text) override;
 
     void setMenuBar(const std::vector<MenuEntry>& bar, bool shown) override;
