@@ -598,29 +598,10 @@ bool SdlPlatform::choiceDialog(const std::string& caption, const std::vector<std
 }
 
 bool SdlPlatform::inputDialog(const std::string& caption, const std::string& prompt, std::string& text) {
-    std::string title = sjisToUtf8(caption) + "##input";
-    std::string label = sjisToUtf8(prompt);
-    std::string utf8 = sjisToUtf8(text);
-    char buffer[512] = {};
-    std::snprintf(buffer, sizeof buffer, "%s", utf8.c_str());
-    int result = -1;
-    bool opened = false;
-    SDL_StartTextInput();
-    modal([&](DialogKey key) {
-        if (!opened) ImGui::OpenPopup(title.c_str());
-        if (!opened) ImGui::SetKeyboardFocusHere(1);
-        opened = true;
-        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
-        ImGui::TextUnformatted(label.c_str());
-        if (ImGui::InputText("##text", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue)) result = 1;
-        if (result < 0) result = dialogResult(key);
-        if (result >= 0) ImGui::CloseCurrentPopup();
-        ImGui::EndPopup();
-        return result < 0;
-    });
-    if (result == 1) text = utf8ToSjis(buffer);
-    return result == 1;
+    PromptSpec spec;
+    spec.caption = caption;
+    spec.prompt = prompt;
+    return promptDialog(spec, text);
 }
 
 // The script's input dialog: its sizes when given (OK then sits at the right edge), Cancel only when
