@@ -1,4 +1,4 @@
-// The font families the system knows that can show Japanese text (fontconfig).
+// The fonts the system knows that can show Japanese text (fontconfig).
 #pragma once
 #include <string>
 #include <vector>
@@ -11,5 +11,5 @@ struct FontFamily {
 
 // Sorted by name, each family once.
 std::vector<FontFamily> japaneseFontFamilies();
-// The file of the best match for a family name ("" when fontconfig finds nothing).
-std::string fontFileFor(const std::string& familyUtf8);
+// The file of the best match for a family name among the faces that cover Japanese ("" when none does).
+std::string japaneseFontFile(const std::string& familyUtf8);

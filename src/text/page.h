@@ -8,7 +8,7 @@
 
 #include "graphics/surface.h"
 #include "platform/platform.h"
-#include "text/glyphs.h"
+#include "platform/glyphs.h"
 
 struct Engine;
 struct CommandTable;

@@ -49,7 +49,7 @@ int guiButton(uint8_t sdlButton) {
 void loadGuiFont() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
-    std::string file = fontFileFor("IPAGothic:lang=ja");
+    std::string file = japaneseFontFile("IPAGothic");
     if (file.empty() || !io.Fonts->AddFontFromFileTTF(file.c_str(), 14.0f, nullptr, io.Fonts->GetGlyphRangesJapanese()))
         io.Fonts->AddFontDefault();
     unsigned char* pixels = nullptr;

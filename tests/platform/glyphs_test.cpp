@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sjis.h"
-#include "text/glyphs.h"
+#include "platform/glyphs.h"
 
 namespace {
 

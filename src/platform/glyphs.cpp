@@ -1,6 +1,5 @@
-#include "text/glyphs.h"
+#include "platform/glyphs.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -10,6 +9,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/font_list.h"
 #include "platform/sjis.h"
 
 namespace {
@@ -81,24 +81,9 @@ struct GlyphCache::Impl {
 
     static std::string resolve(const std::string& nameSjis) {
         std::string family = familyFor(sjisToUtf8(nameSjis));
-        FcPattern* pat = FcPatternCreate();
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddString(pat, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult res;
-        FcPattern* match = FcFontMatch(nullptr, pat, &res);
-        std::string file;
-        FcChar8* path = nullptr;
-        FcLangSet* langs = nullptr;
-        // Only a face that covers Japanese will do; fall back to the default Japanese face.
-        if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch &&
-            FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
-            FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) == FcLangEqual)
-            file = reinterpret_cast<const char*>(path);
-        if (match) FcPatternDestroy(match);
-        FcPatternDestroy(pat);
-        if (file.empty() && family != "IPAGothic") return resolve("");
+        std::string file = japaneseFontFile(family);
+        // A name no Japanese face answers to gets the default face.
+        if (file.empty() && family != "IPAGothic") return japaneseFontFile("IPAGothic");
         return file;
     }
 
@@ -214,10 +199,7 @@ void reduceThreeByThree(const uint8_t* work, int width, int height, uint8_t* out
     }
 }
 
-GlyphCache::GlyphCache() : impl_(std::make_unique<Impl>()) {
-    FcInit();
-    FT_Init_FreeType(&impl_->lib);
-}
+GlyphCache::GlyphCache() : impl_(std::make_unique<Impl>()) { FT_Init_FreeType(&impl_->lib); }
 
 GlyphCache::~GlyphCache() {
     for (Face& f : impl_->faces) {
