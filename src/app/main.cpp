@@ -119,6 +119,8 @@ int parse(int argc, char** argv, CommandLine& cl) {
     cl.engine.gameDir = positional.empty() ? VELMORA_DEMO_DIR : positional[0];
     if (!cl.input.empty() && !cl.headless) return usageError("--input works with --headless only");
     if (!cl.audioOut.empty() && !cl.headless) return usageError("--audio-out works with --headless only");
+    if (!cl.audioOut.empty())
+        std::fprintf(stderr, "velmora: this build plays no sound yet, so --audio-out writes nothing\n");
     return -1;
 }
 
