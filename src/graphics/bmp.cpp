@@ -37,7 +37,7 @@ constexpr int64_t maxPixels = 64LL * 1024 * 1024;  // larger pictures are refuse
 
 bool loadBmpMemory(Surface& s, const uint8_t* data, size_t size, std::string* why) {
     s.release();
-    if (size < 54 || data[0] != 'B' || data[1] != 'M') return fail(why, "not a BMP file");
+    if (size < 54 || data[0] != 'B' || data[1] != 'M') return fail(why, "BMPファイルではありません");
     const uint8_t* info = data + 14;
     uint32_t headerSize = le32(info);
     int32_t width = static_cast<int32_t>(le32(info + 4));
@@ -45,15 +45,15 @@ bool loadBmpMemory(Surface& s, const uint8_t* data, size_t size, std::string* wh
     int bpp = le16(info + 14);
     uint32_t compression = le32(info + 16);
     uint32_t coloursUsed = le32(info + 32);
-    if (headerSize < 40 || headerSize > size - 14) return fail(why, "bad information header");
+    if (headerSize < 40 || headerSize > size - 14) return fail(why, "情報ヘッダが不正です");
     bool topDown = rawHeight < 0;
     int64_t height = topDown ? -static_cast<int64_t>(rawHeight) : rawHeight;
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > maxPixels)
-        return fail(why, "absurd picture size");
+        return fail(why, "画像の大きさが不正です");
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-        return fail(why, "unsupported depth");
+        return fail(why, "対応していない色数です");
     if (compression != 0 && !(compression == 3 && (bpp == 16 || bpp == 32)))
-        return fail(why, "compressed BMP");
+        return fail(why, "圧縮されたBMPには対応していません");
 
     size_t pos = 14 + headerSize;
     uint32_t masks[3] = {0, 0, 0};  // red, green, blue for 16 and 32 bits
@@ -64,7 +64,7 @@ bool loadBmpMemory(Surface& s, const uint8_t* data, size_t size, std::string* wh
     }
     if (compression == 3) {
         if (headerSize == 40) {  // the masks follow the header
-            if (pos + 12 > size) return fail(why, "truncated");
+            if (pos + 12 > size) return fail(why, "ファイルが途中で切れています");
             for (int i = 0; i < 3; ++i) masks[i] = le32(data + pos + 4 * i);
             pos += 12;
         } else {
@@ -79,7 +79,7 @@ bool loadBmpMemory(Surface& s, const uint8_t* data, size_t size, std::string* wh
     uint64_t paletteBytes = bpp <= 8 ? 4ULL * std::max<uint64_t>(coloursUsed, paletteLength) : 4ULL * coloursUsed;
     if (bpp > 8) paletteBytes = 0;
     if (pos + paletteBytes > size) paletteBytes = 4ULL * paletteLength;
-    if (pos + paletteBytes > size) return fail(why, "truncated palette");
+    if (pos + paletteBytes > size) return fail(why, "パレットが途中で切れています");
     const uint8_t* pal = data + pos;
     pos += paletteBytes;
 
@@ -89,7 +89,7 @@ bool loadBmpMemory(Surface& s, const uint8_t* data, size_t size, std::string* wh
         // Some writers put the pixels where the file header's offset says, after a larger gap.
         uint32_t offset = le32(data + 10);
         if (offset >= 54 && offset + imageSize <= size) pos = offset;
-        else return fail(why, "truncated pixels");
+        else return fail(why, "画素データが途中で切れています");
     }
     const uint8_t* bits = data + pos;
     int h = static_cast<int>(height);
@@ -121,7 +121,7 @@ bool loadBmpMemory(Surface& s, const uint8_t* data, size_t size, std::string* wh
 bool loadBmpFile(Surface& s, const std::string& path, std::string* why) {
     s.release();
     std::vector<char> bytes;
-    if (!readWholeFile(path, bytes)) return fail(why, "cannot read the file");
+    if (!readWholeFile(path, bytes)) return fail(why, "ファイルを読めません");
     return loadBmpMemory(s, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), why);
 }
 

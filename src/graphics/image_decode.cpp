@@ -44,7 +44,7 @@ bool decodeJpeg(Surface& s, const std::vector<char>& bytes, std::string& why) {
     jpeg_read_header(&info, TRUE);
     if (static_cast<int64_t>(info.image_width) * info.image_height > maxPixels) {
         jpeg_destroy_decompress(&info);
-        why = "absurd picture size";
+        why = "画像の大きさが不正です";
         return false;
     }
     info.out_color_space = JCS_EXT_BGR;
@@ -71,7 +71,7 @@ bool decodePng(ImageSurface& img, const std::vector<char>& bytes, std::string& w
     }
     if (png.width == 0 || png.height == 0 || static_cast<int64_t>(png.width) * png.height > maxPixels / 2) {
         png_image_free(&png);
-        why = "absurd picture size";
+        why = "画像の大きさが不正です";
         return false;
     }
     bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;

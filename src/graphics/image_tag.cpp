@@ -170,7 +170,7 @@ bool loadFile(Engine& e, ImageSurface& s, const std::string& name) {
     }
     std::string ext = lowerAscii(name.substr(std::min(name.size(), name.rfind('.') + 1)));
     if (ext == "jpg" || ext == "jpeg") fatalScriptError(e, "エラー", "JPEGがロード出来ません。OLEが使えません");
-    fatalSjis(e, sj("ロードエラー"), sj("画像ファイル") + name + sj("が壊れています：") + why);
+    fatalSjis(e, sj("ロードエラー"), sj("画像ファイル") + name + sj("が壊れています：") + sj(why));
 }
 
 // Puts the mask picture beside the colour picture, making an alpha picture.
