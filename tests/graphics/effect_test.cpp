@@ -176,9 +176,7 @@ TEST(EffectCommands, Errors) {
     };
     for (const Case& c : cases) {
         TestGame g(game(std::string(c.script) + "\n"));
-        EXPECT_EQ(g.run(), "fatal") << c.script;
-        EXPECT_EQ(g.fatalCaption(), c.caption) << c.script;
-        EXPECT_NE(g.fatalText().find(c.text), std::string::npos) << g.fatalText();
+        g.expectFatal("", c.caption, c.text, c.script);
     }
 }
 

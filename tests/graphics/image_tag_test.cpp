@@ -129,9 +129,7 @@ TEST(ImageTag, ErrorsOfBrokenTagsAndFiles) {
     };
     for (const Case& c : cases) {
         TestGame g(pictures(std::string(c.script) + "\n"));
-        EXPECT_EQ(g.run(), "fatal") << c.script;
-        EXPECT_EQ(g.fatalCaption(), c.caption) << c.script;
-        EXPECT_NE(g.fatalText().find(c.text), std::string::npos) << c.script << ": " << g.fatalText();
+        g.expectFatal("", c.caption, c.text, c.script);
     }
 }
 

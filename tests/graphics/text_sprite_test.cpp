@@ -78,9 +78,7 @@ TEST(TextSprite, TagErrors) {
     };
     for (const Case& c : cases) {
         TestGame g(game(std::string("lsp 1,\"") + c.tag + "\",0,0\n"));
-        EXPECT_EQ(g.run(), "fatal") << c.tag;
-        EXPECT_EQ(g.fatalCaption(), c.caption) << c.tag;
-        EXPECT_NE(g.fatalText().find(c.message), std::string::npos) << c.tag << ": " << g.fatalText();
+        g.expectFatal("", c.caption, c.message, c.tag);
     }
 }
 

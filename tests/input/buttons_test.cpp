@@ -18,9 +18,7 @@ class ButtonErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(ButtonErrors, StopTheGame) {
     const ErrorCase& c = GetParam();
     TestGame g(Files{{"0.txt", std::string("*define\ngame\n*start\n") + c.body + "\nend\n"}});
-    EXPECT_EQ(g.run("click 1 1\n"), "fatal") << c.body;
-    EXPECT_EQ(g.fatalCaption(), c.caption) << c.body;
-    EXPECT_NE(g.fatalText().find(c.message), std::string::npos) << g.fatalText();
+    g.expectFatal("click 1 1\n", c.caption, c.message, c.body);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,9 +36,7 @@ TEST(Labels, Errors) {
     };
     for (const Case& c : cases) {
         TestGame g({{"0.txt", c.script}});
-        EXPECT_EQ(g.run(), "fatal") << c.script;
-        EXPECT_EQ(g.fatalCaption(), c.caption) << c.script;
-        EXPECT_NE(g.fatalText().find(c.text), std::string::npos) << g.fatalText();
+        g.expectFatal("", c.caption, c.text, c.script);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "platform/sjis.h"
 #include "shell/shell.h"
 
@@ -57,3 +59,10 @@ std::string TestGame::run(const std::string& input, long long maxMs) {
 std::string TestGame::str(int n) const { return sjisToUtf8(engine->vars.str[static_cast<size_t>(n)]); }
 std::string TestGame::fatalCaption() const { return engine->fatal ? sjisToUtf8(engine->fatal->caption) : ""; }
 std::string TestGame::fatalText() const { return engine->fatal ? sjisToUtf8(engine->fatal->text) : ""; }
+
+void TestGame::expectFatal(const std::string& input, const std::string& caption, const std::string& message,
+                           const std::string& what) {
+    EXPECT_EQ(run(input), "fatal") << what;
+    EXPECT_EQ(fatalCaption(), caption) << what;
+    EXPECT_NE(fatalText().find(message), std::string::npos) << what << ": " << fatalText();
+}

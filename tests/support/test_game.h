@@ -24,6 +24,10 @@ struct TestGame {
     std::string str(int n) const;  // UTF-8
     std::string fatalCaption() const;
     std::string fatalText() const;
+    // Runs the game and checks that it stops with the fatal error `caption` whose text holds
+    // `message`; `what` names the case in failure messages.
+    void expectFatal(const std::string& input, const std::string& caption, const std::string& message,
+                     const std::string& what);
 };
 
 std::string makeTempFolder();

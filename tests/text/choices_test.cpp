@@ -18,9 +18,7 @@ class ChoiceErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(ChoiceErrors, StopTheGame) {
     const ErrorCase& c = GetParam();
     TestGame g(Files{{"0.txt", std::string("*define\ngame\n*start\n") + c.body + "\nend\n*a\nend\n"}});
-    EXPECT_EQ(g.run("click 30 20\n"), "fatal") << c.body;
-    EXPECT_EQ(g.fatalCaption(), c.caption) << c.body;
-    EXPECT_NE(g.fatalText().find(c.message), std::string::npos) << g.fatalText();
+    g.expectFatal("click 30 20\n", c.caption, c.message, c.body);
 }
 
 std::string fiftyOneItems() {

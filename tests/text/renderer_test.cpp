@@ -231,9 +231,7 @@ TEST(Renderer, Errors) {
     };
     for (const Case& c : cases) {
         TestGame g({{"0.txt", head + "textspeed 0\n" + c.lines + "end\n"}});
-        EXPECT_EQ(g.run(), "fatal") << c.text;
-        EXPECT_EQ(g.fatalCaption(), c.caption) << c.text;
-        EXPECT_NE(g.fatalText().find(c.text), std::string::npos) << g.fatalText();
+        g.expectFatal("", c.caption, c.text, c.text);
     }
 }
 
