@@ -111,7 +111,14 @@ struct Span {
 
 // Alpha pictures: the mask's blue byte is the weight of the target, for all three channels. Blocks of
 // 16 pixels whose mask is all white (transparent) or all black (opaque) are skipped or copied whole.
-void alphaBlend(const Span& s, const BlendTable& bt, int alpha) {
+// Built twice on x86-64, for AVX2 processors and for any, and picked when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTOR_CLONES
+#endif
+
+WIDE_VECTOR_CLONES void alphaBlend(const Span& s, const BlendTable& bt, int alpha) {
     // The target's weight for each mask value: m itself when opaque, else 255 - (255 - m) * alpha / 255.
     uint8_t keepFor[256];
     for (int m = 0; m < 256; ++m) keepFor[m] = static_cast<uint8_t>(alpha < 0 ? m : 255 - bt.t[255 - m][alpha]);
