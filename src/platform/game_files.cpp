@@ -1,5 +1,7 @@
 #include "platform/game_files.h"
 
+#include "platform/sjis.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -25,7 +27,7 @@ bool splitGamePath(const std::string& name, std::vector<std::string>& parts) {
     for (size_t i = 0; i < name.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
         // A Shift-JIS trail byte may be 0x5C ('\'): keep it with its lead byte.
-        if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < name.size()) {
+        if (isSjisLead(c) && i + 1 < name.size()) {
             cur += name[i];
             cur += name[++i];
             continue;
