@@ -1,12 +1,12 @@
 #include "platform/game_files.h"
 
-#include "platform/sjis.h"
-
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+
+#include "platform/sjis.h"
 
 std::string lowerAscii(std::string s) {
     for (char& c : s)
