@@ -58,8 +58,8 @@ ImageSurface benchPicture(const benchmark::State& state) {
     return state.range(0) == 0 ? alphaPicture(W, H) : figurePicture(W, H);
 }
 
-void BM_DrawImageAlpha(benchmark::State& state) {
-    ImageSurface img = benchPicture(state);
+// drawImage of the whole picture over a patterned target of the same size, once per iteration.
+void timeDrawImage(benchmark::State& state, ImageSurface& img) {
     Surface target;
     target.create(W, H);
     fillPattern(target, 2);
@@ -70,20 +70,18 @@ void BM_DrawImageAlpha(benchmark::State& state) {
     reportPixels(state, int64_t(W) * H);
 }
 
+void BM_DrawImageAlpha(benchmark::State& state) {
+    ImageSurface img = benchPicture(state);
+    timeDrawImage(state, img);
+}
+
 void BM_DrawImageOpacity(benchmark::State& state) {
     ImageSurface img;
     img.dib.create(W, H);
     fillPattern(img.dib, 3);
     img.mode = ModeCopy;
     img.opacity = 128;
-    Surface target;
-    target.create(W, H);
-    fillPattern(target, 2);
-    for (auto _ : state) {
-        drawImage(img, target, nullptr, 0, 0, W, H);
-        benchmark::DoNotOptimize(target.pixels.data());
-    }
-    reportPixels(state, int64_t(W) * H);
+    timeDrawImage(state, img);
 }
 
 // pixman's OVER onto the same 24-bit pixels: a premultiplied source whose alpha is 255 - mask.

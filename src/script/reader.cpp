@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/archive.h"
 #include "platform/sjis.h"
 #include "shell/engine.h"
 
@@ -64,13 +65,7 @@ int32_t readNumber(Engine& e, const char* text, int32_t& index) {
     return static_cast<int32_t>(value);
 }
 
-std::string fileLogKey(std::string name) {
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        else if (c == '/') c = '\\';
-    }
-    return name;
-}
+std::string fileLogKey(std::string name) { return normaliseResourceName(name, true); }
 
 int32_t readColour(Engine& e, const char* p) {
     int32_t value = 0;
