@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/lzss.h"
+#include "archive/format/lzss.h"
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 #include "shell/shell.h"
 
 namespace {

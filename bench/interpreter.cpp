@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 #include "shell/shell.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "graphics/graphics.h"
 #include "platform/headless/headless.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 #include "shell/shell.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
 #include "script/labels.h"
-#include "script/source.h"
-#include "shell/engine.h"
+#include "script/source/source.h"
+#include "engine/engine.h"
 #include "shell/shell.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "platform/headless/headless.h"
-#include "platform/sjis.h"
-#include "shell/engine.h"
+#include "core/sjis.h"
+#include "engine/engine.h"
 #include "text/hooks.h"
-#include "text/page.h"
+#include "text/text.h"
 
 namespace {
 

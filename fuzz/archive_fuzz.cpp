@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/archive_file.h"
-#include "archive/lzss.h"
+#include "archive/format/archive_file.h"
+#include "archive/format/lzss.h"
 #include "archive/resources.h"
-#include "archive/spb.h"
+#include "archive/format/spb.h"
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 #include "shell/shell.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "graphics/graphics.h"
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 #include "shell/shell.h"
 
 namespace {
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2: {
         std::string why;
         img.cellCount = 1 + data[0] / 64;
-        if (decodePicture(r.e, img, data[0] % 4 == 1 ? "x.jpg" : "x.png", rest, why)) draw(img);
+        if (decodePicture(img, data[0] % 4 == 1 ? "x.jpg" : "x.png", rest, why)) draw(img);
         break;
     }
     default:

@@ -14,8 +14,8 @@
 #include "platform/headless/headless.h"
 #include "platform/png_write.h"
 #include "platform/sdl/sdl_platform.h"
-#include "platform/sjis.h"
-#include "shell/engine.h"
+#include "core/sjis.h"
+#include "engine/engine.h"
 #include "shell/shell.h"
 
 #ifndef VELMORA_VERSION
@@ -222,11 +222,11 @@ int main(int argc, char** argv) {
     try {
         runGame(e);
     } catch (const RunEnd& end) {
-        e.exitReason = end.reason;
+        e.exec.exitReason = end.reason;
     }
     shutdownEngine(e);
     if (!cl.dump.empty()) writeDump(cl.dump);
     if (!cl.screenshot.empty()) writeShot(cl.screenshot);
     if (lock >= 0) close(lock);
-    return exitStatus(e.exitReason);
+    return exitStatus(e.exec.exitReason);
 }

@@ -1,9 +1,9 @@
 // The archive commands: switching archive use on, where the archives lie, and `arc` plug-ins.
 #include "archive/archive.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Extraction into the temporary folder: from the archives, else from the `arc` plug-ins (the built-in
 // reader of "velmunarc.dll" archives, or a plug-in library through the loader's reader).
 #include "archive/archive.h"
-#include "archive/archive_file.h"
-#include "platform/sjis.h"
+#include "archive/format/archive_file.h"
+#include "core/sjis.h"
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 std::string lastNameComponent(const std::string& name) {
     size_t start = 0;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "archive/archive.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 namespace {
 // Plug-ins call back without a context argument, so the engine that loaded them is kept here.

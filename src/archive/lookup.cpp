@@ -6,11 +6,11 @@
 #include <algorithm>
 
 #include "archive/archive.h"
-#include "archive/archive_file.h"
-#include "archive/lzss.h"
-#include "archive/spb.h"
-#include "platform/sjis.h"
-#include "shell/engine.h"
+#include "archive/format/archive_file.h"
+#include "archive/format/lzss.h"
+#include "archive/format/spb.h"
+#include "core/sjis.h"
+#include "engine/engine.h"
 
 namespace {
 
@@ -41,15 +41,6 @@ std::string matchInFolder(const std::string& dir, const std::string& entry) {
 }
 
 }  // namespace
-
-std::string normaliseResourceName(const std::string& name, bool lowerCase) {
-    std::string s = name;
-    for (char& c : s) {
-        if (c == '/') c = '\\';
-        else if (lowerCase && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 // A path as a game names it (`\` or `/`, relative to the game folder, `..` allowed: archives are only
 // read) to the file on disk, each component matched in any letter case; empty when there is none.
@@ -177,49 +168,4 @@ std::optional<ArchiveEntry> lookupArchiveEntry(Engine& e, const std::string& nam
     ArchiveEntry hit;
     if (!a.extraFolder.empty() && scanFolder(e, a.extraFolder, request, hit) == Scan::found) return hit;
     return std::nullopt;
-}
-
-namespace {
-
-// Up to `length` bytes of the entry's data, fewer where the file ends; false when it can't be opened.
-bool readEntryData(const ArchiveEntry& entry, int prefixLength, uint32_t length, std::vector<uint8_t>& bytes) {
-    ArchiveFile f;
-    bytes.clear();
-    if (!f.open(entry.archivePath)) return false;
-    uint64_t pos = entry.offset + static_cast<uint64_t>(prefixLength);
-    if (pos >= f.size()) return true;
-    bytes.resize(static_cast<size_t>(std::min<uint64_t>(length, f.size() - pos)));
-    bytes.resize(f.readAt(pos, bytes.data(), bytes.size()));
-    return true;
-}
-
-}  // namespace
-
-std::vector<uint8_t> readPackedBytes(const ArchiveEntry& entry, int prefixLength) {
-    std::vector<uint8_t> bytes;
-    readEntryData(entry, prefixLength, entry.packedLength, bytes);
-    return bytes;
-}
-
-std::optional<std::vector<uint8_t>> decodeArchiveEntry(const ArchiveEntry& entry, int prefixLength) {
-    std::vector<uint8_t> in;
-    bool stored = entry.compression == kStored;
-    if (!readEntryData(entry, prefixLength, stored ? entry.unpackedLength : entry.packedLength, in))
-        return std::nullopt;
-    switch (entry.compression) {
-    case kStored:
-        return in;
-    case kLzss: {
-        std::vector<uint8_t> out(std::min<size_t>(entry.unpackedLength, lzssOutputBound(in.size())));
-        out.resize(decodeLzss(in.data(), in.size(), out.data(), out.size()));
-        return out;
-    }
-    case kSpb: {
-        Surface picture;
-        if (!decodeSpb(in.data(), in.size(), picture)) return std::nullopt;
-        return bmpFileBytes(picture);
-    }
-    default:
-        return std::vector<uint8_t>{};
-    }
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "archive/archive.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 std::optional<std::vector<char>> readResource(Engine& e, const std::string& name) {
     if (auto loose = e.files.readAll(name)) return loose;

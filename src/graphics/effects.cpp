@@ -4,14 +4,15 @@
 #include <cstring>
 
 #include "graphics/graphics.h"
-#include "input/input_state.h"
-#include "platform/sjis.h"
+#include "engine/input_state.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/variables.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
+#include "window/window.h"
 
-bool skipping(Engine& e) { return e.skipMode || e.platform.keyHeld(KeyControl); }
+bool skipping(Engine& e) { return e.read.skipMode || e.platform.keyHeld(KeyControl); }
 
 namespace {
 

@@ -1,118 +1,16 @@
-// The picture state of the engine: the screen surfaces, image-loading settings, the scene (background,
-// standing images, sprites, filters), the dirty rectangle and the transition settings.
+// Pictures on the screen: image tags, the scene and its composition, sprites, text sprites, the
+// message window as a layer, and the transitions.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "graphics/surface.h"
+#include "engine/graphics_state.h"
 #include "platform/platform.h"
 
 struct Engine;
 struct CommandTable;
-
-struct Sprite {
-    std::string tag;  // empty: no sprite; "*n": layer reference
-    int32_t x = 0, y = 0;
-    bool visible = false;
-    ImageSurface pic;
-};
-
-// A sprite drawn scaled and rotated about its centre (the lsp2 family).
-struct TransformedSprite {
-    int32_t x = 0, y = 0;  // centre
-    int32_t scaleX = 100, scaleY = 100;
-    int32_t rotation = 0;
-    std::string tag;
-    bool visible = false;
-    bool blendAdd = false;
-    ImageSurface pic;
-};
-
-struct StandingImage {
-    ImageSurface pic;
-    std::string tag;
-    int32_t x = 0, y = 0;
-};
-
-struct UserEffect {
-    int32_t base = -1;  // -1: undefined
-    int32_t duration = 0;
-    std::string mask;
-};
-
-// Inclusive; all four zero means nothing is pending.
-struct DirtyRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool pending() const { return left || top || right || bottom; }
-};
-
-// The font of text sprites chosen by `spfont` (when not set, the message window's is used).
-struct SpriteFont {
-    bool set = false;
-    std::string face;  // Shift-JIS
-    int32_t glyphW = 26, glyphH = 26, advanceX = 26, advanceY = 28;
-    bool bold = true, shadow = true;
-};
-
-// The "Font" entry of the glyph library named by `dllfont`: fills width x height pixels, rows
-// top-down, each four bytes (coverage, red, green, blue). Set by the plug-in loader.
-using GlyphLibraryFont = int (*)(const char* character, uint32_t* pixels, int width, int height, int red, int green,
-                                 int blue, const char* face);
-
-struct Graphics {
-    static constexpr int spriteCount = 1000;
-    static constexpr int transformedCount = 256;
-
-    // Screen-sized scratch and composition surfaces (displaySurface lives in Engine::screen).
-    Surface scene, background, work;
-    int surfacesWidth = 0, surfacesHeight = 0;  // size they were made for
-
-    // Image loading.
-    int32_t defaultMode = ModeLeftUp;
-    bool jpegFallback = false;
-    bool quietLoad = false;
-    bool placeholderOnMissing = false;
-    std::vector<std::string> imagePlugins;  // "library|ext", lower case
-
-    // Scene.
-    DirtyRect dirty;
-    std::string bgName = "black";
-    int32_t bgaliaX = -1, bgaliaY = 0, bgaliaW = 0, bgaliaH = 0;
-    StandingImage standing[3];  // l, c, r
-    int32_t centre[3] = {160, 320, 480};
-    int32_t baseline = 480;
-    int32_t humanz = 499;
-    std::string humanorder;
-    bool windowback = false;
-    bool noteraseman = false;
-    bool modeSelo = false;
-    bool monochrome = false;
-    int32_t monoR = 255, monoG = 255, monoB = 255;
-    int32_t negative = 0;
-    std::array<UserEffect, 256> effects;
-
-    // Sprites.
-    std::vector<Sprite> sprites = std::vector<Sprite>(spriteCount);
-    std::vector<TransformedSprite> transformed = std::vector<TransformedSprite>(transformedCount);
-    bool allSpritesHidden = false;
-    bool allTransformedHidden = false;
-    int32_t hideLo = 9999, hideHi = -9999;
-    SpriteFont spriteFont;
-    GlyphLibraryFont glyphLibrary = nullptr;  // none: style 3 text sprites draw as style 0
-
-    // Transitions.
-    int32_t effectSpeed = 0;
-    int32_t effectBlank = 30;
-    bool effectCut = false;
-    UserEffect windowEffect{1, 0, ""};
-
-    Graphics() {
-        effects[0].base = 0;
-        effects[1].base = 1;
-    }
-};
 
 // Makes the screen surfaces match the screen size (at start and after a size change).
 void ensureScreenSurfaces(Engine& e);
@@ -122,9 +20,6 @@ void resetScene(Engine& e);
 // Image tags.
 void loadImageTag(Engine& e, ImageSurface& s, const std::string& tag);
 void loadImageTagJpegAware(Engine& e, ImageSurface& s, const std::string& tag);
-// Decodes a picture file held in memory by its extension; false with a reason when the data is broken.
-bool decodePicture(Engine& e, ImageSurface& s, const std::string& name, const std::vector<char>& bytes,
-                   std::string& why);
 
 // Scene.
 void markDirty(Engine& e, int32_t left, int32_t top, int32_t right, int32_t bottom);
@@ -172,6 +67,30 @@ std::vector<PlacedChar> layOutTextBlock(Engine& e, const std::string& text, cons
                                         int32_t rows);
 // The ":s" tag from tag[i], just after the 's'.
 void loadTextSpriteTag(Engine& e, ImageSurface& s, const std::string& tag, size_t i);
+
+// The message window as a layer of the scene (window_layer.cpp).
+// The composed screen image that glyphs are drawn into.
+Surface& composedScreen(Engine& e);
+// Recomposes the (inclusive) rectangle of the scene, the message window included.
+void recomposeArea(Engine& e, const Rect& r);
+// Shows the rectangle of the composed screen in the window: at once, or with the window effect.
+void showArea(Engine& e, const Rect& r, bool windowEffect);
+// The window leaves the screen: its rectangle is recomposed without it.
+void takeWindowAway(Engine& e, bool withEffect);
+// Recomposes the window rectangle (widened by widenBy) and shows it.
+void redisplayWindow(Engine& e, int widenBy, bool withEffect);
+// Hides the window when shown and eraseMode allows it (or always with force).
+void hideWindow(Engine& e, bool force);
+// Makes the window part of the screen, if it is not yet, with the window effect.
+void showMessageWindow(Engine& e);
+// Draws the window background and the text layer into target, clipped to clip; composition calls it.
+void composeWindow(Engine& e, Surface& target, const Rect& clip);
+// The window rectangle clamped to the screen (empty when nothing of it is on the screen).
+Rect clampedWindowRect(const Engine& e);
+// Loads the window's background picture; false (nothing drawn) when it cannot be loaded, else its size.
+bool windowImageSize(Engine& e, const std::string& tag, int& width, int& height);
+// Draws the window's background picture at (x, y) into target, clipped.
+void drawWindowImage(Engine& e, Surface& target, const Rect& clip, int x, int y);
 
 // Transitions: rect inclusive, null for the whole screen.
 void runEffect(Engine& e, int32_t number, int32_t duration, const std::string& mask, const Rect* rect);

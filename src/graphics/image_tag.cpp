@@ -6,10 +6,11 @@
 #include "archive/resources.h"
 #include "graphics/graphics.h"
 #include "platform/game_files.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
+#include "graphics/decode/picture.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ bool loadFile(Engine& e, ImageSurface& s, const std::string& name) {
         return false;
     }
     std::string why;
-    if (decodePicture(e, s, name, *bytes, why)) return true;
+    if (decodePicture(s, name, *bytes, why)) return true;
     s.dib.release();
     if (why == "unknown picture format") {
         // Other formats are decoded by the image plug-ins registered with `spi`, which need the

@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "graphics/graphics.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
-#include "shell/engine.h"
-#include "text/page.h"
+#include "engine/engine.h"
 
 void ensureScreenSurfaces(Engine& e) {
     Graphics& g = e.gfx;

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "graphics/graphics.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/variables.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 namespace {
 

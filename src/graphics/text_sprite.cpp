@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "graphics/graphics.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/reader.h"
 #include "script/variables.h"
-#include "shell/engine.h"
-#include "text/page.h"
+#include "engine/engine.h"
+#include "graphics/glyph_drawing.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ void drawCharacter(Engine& e, const TextSpriteFont& f, Surface& target, const Pl
     st.shadow = f.shadow;
     st.face = f.face;
     const char pair[2] = {static_cast<char>(c.first), static_cast<char>(c.second)};
-    drawStringToSurface(e, target, c.x, c.y, std::string(pair, 2), st, rgb);
+    drawStringToSurface(e.text.glyphs, target, c.x, c.y, std::string(pair, 2), st, rgb);
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 
 #include "graphics/graphics.h"
 #include "input/variable_argument.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/values.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 void addButton(Engine& e, const Button& b) {
     if (e.buttons.buttons.size() >= ButtonTable::capacity)

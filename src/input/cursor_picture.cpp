@@ -1,7 +1,7 @@
 #include "input/cursor_picture.h"
 
 #include "graphics/graphics.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 void loadCursorPicture(Engine& e, CursorPicture& pic, const std::string& tag, bool placeholder) {
     pic = CursorPicture{};

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "input/input_state.h"
+#include "engine/input_state.h"
 #include "platform/platform.h"
 
 struct Engine;

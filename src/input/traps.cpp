@@ -1,12 +1,13 @@
 // Click and timer traps: armed by the trap commands, checked by the executor before every statement.
 #include "input/traps.h"
 
-#include "input/input_state.h"
+#include "engine/input_state.h"
 #include "input/variable_argument.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
+#include "window/window.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void pollTraps(Engine& e) {
     // Clicks still waiting in the queue count: let the window procedure see them.
     if (!t.rightOnly)
         for (int i = 0; i < 16 && pumpOnce(e);) ++i;
-    bool fires = (t.alsoOnSkip && e.skipMode && !t.rightOnly) || (in.leftClicked && !t.rightOnly) ||
+    bool fires = (t.alsoOnSkip && e.read.skipMode && !t.rightOnly) || (in.leftClicked && !t.rightOnly) ||
                  (in.rightClicked && (t.leftAndRight || t.rightOnly));
     if (fires) trigger(e, t.clickLabel, t.clickState, true);
 }

@@ -1,7 +1,8 @@
 #include "input/variable_argument.h"
 
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
+#include "script/variables.h"
 
 int32_t readNumericVariable(Engine& e, std::string_view message) {
     skipBlanks(e);

@@ -3,14 +3,16 @@
 #include <string>
 
 #include "input/cursor_picture.h"
-#include "input/input_state.h"
+#include "engine/input_state.h"
 #include "input/traps.h"
 #include "input/variable_argument.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
-#include "shell/engine.h"
-#include "shell/window_state.h"
+#include "engine/engine.h"
+#include "window/window.h"
+#include "graphics/graphics.h"
+#include "input/waits.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ void cmdLrclick(Engine& e) {
     InputState& in = e.input;
     in.leftClicked = in.rightClicked = false;
     e.platform.awaitPlayer(AwaitKind::Click);
-    while (!in.leftClicked && !in.rightClicked && !e.exec.resetRequested && !e.closing) {
+    while (!in.leftClicked && !in.rightClicked && !e.exec.resetRequested && !e.exec.closing) {
         pumpIdle(e);
         animationTick(e);
     }
@@ -55,7 +57,7 @@ void cmdDelay(Engine& e) { timedWait(e, readNumericArgument(e), true); }
 template <typename Condition>
 bool waitWhile(Engine& e, Condition still) {
     while (still()) {
-        if (timedWait(e, 1, false) || e.exec.resetRequested || e.closing) return false;
+        if (timedWait(e, 1, false) || e.exec.resetRequested || e.exec.closing) return false;
     }
     return true;
 }
@@ -104,7 +106,7 @@ void cmdGettimer(Engine& e) {
 
 void cmdWaittimer(Engine& e) {
     uint32_t until = e.input.timerBase + static_cast<uint32_t>(readNumericArgument(e));
-    while (static_cast<int32_t>(e.platform.nowMs() - until) < 0 && !e.exec.resetRequested && !e.closing) {
+    while (static_cast<int32_t>(e.platform.nowMs() - until) < 0 && !e.exec.resetRequested && !e.exec.closing) {
         pumpIdle(e);
         animationTick(e);
     }

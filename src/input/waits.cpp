@@ -4,9 +4,10 @@
 #include <algorithm>
 
 #include "input/cursor_picture.h"
-#include "input/input_state.h"
-#include "shell/engine.h"
-#include "shell/window_state.h"
+#include "engine/input_state.h"
+#include "engine/engine.h"
+#include "window/window.h"
+#include "graphics/graphics.h"
 
 bool pumpOnce(Engine& e) {
     Event ev;
@@ -32,7 +33,7 @@ bool skipKeyHeld(Engine& e) {
 
 namespace {
 
-bool waitInterrupted(Engine& e) { return e.exec.resetRequested || e.closing; }
+bool waitInterrupted(Engine& e) { return e.exec.resetRequested || e.exec.closing; }
 
 // The screen under the cursor, kept while the cursor is shown.
 struct CursorBackground {
@@ -101,7 +102,7 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
     e.platform.dropPendingClicks();
     in.leftClicked = in.rightClicked = false;
     bool autoClick = in.autoClickMs != 0;
-    if (!autoClick && (skipKeyHeld(e) || e.skipMode)) return;
+    if (!autoClick && (skipKeyHeld(e) || e.read.skipMode)) return;
     ClickCursor* c = cursor == 0 || cursor == 1 ? &in.cursors[cursor] : nullptr;
     CursorBackground bg;
     uint32_t start = e.platform.nowMs();
@@ -114,10 +115,10 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
         c->lastTick = start;
         showCursorCell(e, *c, bg);
     }
-    if (!autoClick && !e.autoMode) e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
+    if (!autoClick && !e.read.autoMode) e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
     while (!waitInterrupted(e)) {
         uint32_t now = e.platform.nowMs();
-        if (e.autoMode && autoModeDue(e, start, now)) break;
+        if (e.read.autoMode && autoModeDue(e, start, now)) break;
         if (autoClick && now - start >= static_cast<uint32_t>(in.autoClickMs)) break;
         pumpIdle(e);
         if (!autoClick) {
@@ -125,7 +126,7 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
                 in.leftClicked = false;
                 break;
             }
-            if (skipKeyHeld(e) || e.skipMode) break;
+            if (skipKeyHeld(e) || e.read.skipMode) break;
         }
         if (c && !autoClick) {
             if (in.rightDown && rightButton(e)) break;
@@ -158,7 +159,7 @@ bool timedWait(Engine& e, int32_t ms, bool skippable) {
         if (skippable && skipKeyHeld(e)) return true;
         returnSeenDown = returnSeenDown || in.returnDown;
         if (returnSeenDown && !in.returnDown) return true;
-        if (skippable && e.skipMode) return true;
+        if (skippable && e.read.skipMode) return true;
         animationTick(e);
     }
     return false;

@@ -6,13 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/sjis.h"
-
-std::string lowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
+#include "core/sjis.h"
 
 bool splitGamePath(const std::string& name, std::vector<std::string>& parts) {
     parts.clear();

@@ -29,7 +29,6 @@ private:
 
 // Splits "a\b/c" into its components; false when a component is ".." or the name is absolute.
 bool splitGamePath(const std::string& name, std::vector<std::string>& parts);
-std::string lowerAscii(std::string s);
 bool readWholeFile(const std::string& path, std::vector<char>& out);
 // Writes aside and renames, so a crash never leaves half a file.
 bool writeFileAtomically(const std::string& path, const void* data, size_t size);

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "platform/font_list.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

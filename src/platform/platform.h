@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/rect.h"
+
 struct Surface;
 
-struct Rect {
-    int left = 0, top = 0, right = -1, bottom = -1;  // inclusive, as the engine's scene code uses them
-    bool empty() const { return right < left || bottom < top; }
-};
 
 enum class EventType { None, MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Char, Quit, Menu };
 enum class MouseButton { Left, Right, Middle };

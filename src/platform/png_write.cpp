@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "graphics/surface.h"
+#include "core/surface.h"
 #include "platform/game_files.h"
 
 namespace {

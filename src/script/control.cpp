@@ -4,13 +4,15 @@
 // offset (never negative); a loop frame is four entries: variable number, end value, step, and the
 // negated offset behind the `for` header, so a negative top entry marks a loop.
 #include "platform/game_files.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/decode_cache.h"
 #include "script/dispatch.h"
 #include "script/expression.h"
 #include "script/reader.h"
-#include "shell/engine.h"
-#include "text/page.h"
+#include "engine/engine.h"
+#include "script/executor.h"
+#include "script/labels.h"
+#include "script/variables.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ void finishHandedOverWait(Engine& e) {
     e.exec.waitPending = false;
     // The renderer waits itself this time instead of handing the wait to the routine again.
     e.text.flags.waitWithoutHandOver = true;
-    displayText(e, e.exec.pendingKind == 1 ? "\\" : "@");
+    e.commands.showText(e, e.exec.pendingKind == 1 ? "\\" : "@");
 }
 
 void cmdReturn(Engine& e) {
@@ -318,26 +320,10 @@ void cmdLoadgosub(Engine& e) { setHook(e, e.exec.loadgosub); }
 // The right-click menu calls this label as a subroutine from now on.
 void cmdRgosub(Engine& e) { setHook(e, e.exec.rgosub); }
 
-// Inside a textgosub routine: carry out what the handed-over wait would have done afterwards, so
-// that `return` has nothing left to do.
-void cmdTexec(Engine& e) {
-    ExecState& x = e.exec;
-    if (!x.waitPending) return;
-    x.waitPending = false;
-    TextPage& t = e.text;
-    if (x.pendingKind == 1) {
-        t.column = t.line = 0;
-        commitPage(e);
-        newPage(e);
-    } else if (x.atLineEnd && t.column != 0) {
-        newLine(e);
-    }
-}
-
 void cmdEnd(Engine& e) {
-    e.closing = true;
+    e.exec.closing = true;
     e.exec.quitRequested = true;
-    e.exitReason = "end";
+    e.exec.exitReason = "end";
 }
 
 void cmdReset(Engine& e) { resetGame(e); }
@@ -364,7 +350,6 @@ void registerControlCommands(CommandTable& t) {
     t.add("pretextgosub", cmdPretextgosub);
     t.add("loadgosub", cmdLoadgosub);
     t.add("rgosub", cmdRgosub);
-    t.add("texec", cmdTexec);
     t.add("end", cmdEnd);
     t.add("reset", cmdReset);
 }

@@ -1,6 +1,6 @@
 #include "script/decode_cache.h"
 
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 void clearDecodeCache(Engine& e) {
     DecodeCache& c = e.decoded;

@@ -20,31 +20,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/dispatch.h"
-#include "script/expression.h"
+#include "engine/script_state.h"
+
 
 struct Engine;
-
-enum class DecodedKind : uint8_t { Command, Expression, Label };
-
-struct Decoded {
-    DecodedKind kind = DecodedKind::Command;
-    bool labelLogged = false;     // Label: already added to the label log
-    int32_t end = 0;              // scriptPos after the decoded bytes
-    CommandFn fn = nullptr;       // Command: a built-in command, or
-    int32_t user = -1;            // Command: the index of a user command
-    uint32_t userCount = 0;       // Command: number of user commands when decoded
-    uint32_t first = 0, count = 0;  // Expression: the program in DecodeCache::ops
-    ExprOp only{ExprOpKind::Const, 0};  // Expression: its one operation, when count is 1 (most are)
-    int32_t label = 0;            // Label: index in the label table
-};
-
-struct DecodeCache {
-    int32_t builtFor = -1;           // script length the table belongs to
-    std::vector<uint32_t> slotAt;    // offset -> 1 + index in entries (0: nothing decoded there)
-    std::vector<Decoded> entries;
-    std::vector<ExprOp> ops;
-};
 
 void clearDecodeCache(Engine& e);
 // (Re)builds the table for the current buffer; called by the lookups when the length changed.

@@ -4,18 +4,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/script_state.h"
+
 struct Engine;
-using CommandFn = void (*)(Engine&);
-
-struct CommandTable {
-    std::unordered_map<std::string, CommandFn> commands;
-    void add(const char* name, CommandFn fn) { commands[name] = fn; }
-    CommandFn find(const std::string& name) const {
-        auto it = commands.find(name);
-        return it == commands.end() ? nullptr : it->second;
-    }
-};
-
 // Every family registers its commands here (one call per family file).
 void registerAllCommands(CommandTable& t);
 // The family of a catalogued command, or nullptr when the name is no command at all.

@@ -1,11 +1,13 @@
 #include "script/executor.h"
 
-#include "input/input_state.h"
-#include "input/traps.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/decode_cache.h"
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "window/window.h"
+#include "engine/engine.h"
+#include "script/dispatch.h"
+#include "script/labels.h"
+#include "script/variables.h"
 
 namespace {
 
@@ -59,7 +61,7 @@ void englishLine(Engine& e) {
         out += c;
         ++s.scriptPos;
     }
-    displayText(e, out);
+    e.commands.showText(e, out);
     if (e.exec.waitResetRequested) resetGame(e);
 }
 
@@ -112,7 +114,7 @@ void runTextLine(Engine& e) {
         if ((c == '@' || c == '\\') && (x.textgosub.active || x.pagetag)) {
             out += static_cast<char>(c);
             ++s.scriptPos;
-            displayText(e, out);
+            e.commands.showText(e, out);
             if (x.waitResetRequested) resetGame(e);
             return;
         }
@@ -129,7 +131,7 @@ void runTextLine(Engine& e) {
     }
     if (x.linepage) out += '\\';
     else if (x.linepage2) out += (e.text.line >= e.text.window.lines - x.linepage2Lines) ? '\\' : '@';
-    displayText(e, out);
+    e.commands.showText(e, out);
     if (x.waitResetRequested) resetGame(e);
 }
 
@@ -156,7 +158,7 @@ void executeScript(Engine& e, bool defineMode) {
             resetGame(e);
             x.resetRequested = false;
         }
-        pollTraps(e);
+        if (e.commands.beforeStatement) e.commands.beforeStatement(e);
         char c = s.byte(s.scriptPos);
         switch (c) {
         case '\0':
@@ -215,13 +217,8 @@ void executeScript(Engine& e, bool defineMode) {
 }
 
 void resetGame(Engine& e) {
-    buildArchiveIndex(e);  // the first game start with archive use on reads the archive tables
     e.exec.preTextDone = false;
-    resetText(e);
-    e.screen.displaySurface.fill(0, 0, 0);
-    resetScene(e);
-    e.traps = Traps{};
-    loadDefaultCursors(e);
+    resetModules(e);
     clearLocalVariables(e.vars);
     jumpToLabel(e, "start");
     e.stack.depth = 0;

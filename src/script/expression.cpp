@@ -7,7 +7,8 @@
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/variables.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
+#include "core/sjis.h"
 
 namespace {
 

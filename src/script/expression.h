@@ -8,20 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/script_state.h"
+
 struct Engine;
-
-enum class ExprOpKind : uint8_t {
-    Const,       // push value
-    Var,         // push numeric variable `value`
-    VarAt,       // pop n, push numeric variable n
-    ArrayAt,     // pop `value` indices and the array number, push the element
-    Add, Sub, Mul, Div, Mod,
-};
-
-struct ExprOp {
-    ExprOpKind kind;
-    int32_t value;
-};
 
 // One numeric expression at scriptPos; `ops`, when given, receives its program.
 int32_t readExpression(Engine& e, std::vector<ExprOp>* ops);

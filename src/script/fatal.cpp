@@ -1,9 +1,9 @@
 // The fatal error report: message, place, and the script text just before the error.
 #include <cstdio>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -3,43 +3,18 @@
 #include <cstring>
 
 #include "platform/game_files.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
-#include "shell/engine.h"
-
-const Label* findLabel(const LabelTable& t, const std::string& name) {
-    auto it = t.index.find(lowerAscii(name));
-    return it == t.index.end() ? nullptr : &t.entries[static_cast<size_t>(it->second)];
-}
+#include "engine/engine.h"
+#include "script/variables.h"
 
 void scanLabels(Engine& e) {
-    LabelTable& t = e.labels;
-    t.entries.clear();
-    t.index.clear();
-    ScriptSource& s = e.src;
-    s.scriptPos = 0;
-    for (;;) {
-        char c = s.byte(s.scriptPos);
-        if (c == '\0') break;
-        if (c == ' ' || c == '\t' || c == '\n') {
-            ++s.scriptPos;
-        } else if (c == '*') {
-            std::string name = readLabelName(e);
-            if (t.index.count(name)) fatalSjis(e, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。"));
-            if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
-                fatalScriptError(e, "エラー", "ラベルが多すぎます（最大10000個）。");
-            skipBlanks(e);
-            if (s.byte(s.scriptPos) == '\n') ++s.scriptPos;
-            t.index.emplace(name, static_cast<int>(t.entries.size()));
-            t.entries.push_back({s.scriptPos, name});
-        } else {
-            // Anything else skips the line; the buffer ends in a NUL, so an LF is always found or the end.
-            const char* from = s.at(s.scriptPos);
-            const void* lf = std::memchr(from, '\n', static_cast<size_t>(s.length - s.scriptPos));
-            s.scriptPos = lf ? static_cast<int32_t>(static_cast<const char*>(lf) - s.text.data()) : s.length;
-        }
+    if (auto err = scanLabelTable(e.src, e.labels)) {
+        e.src.scriptPos = err->offset;
+        fatalSjis(e, err->caption, err->message);
     }
+    e.src.scriptPos = e.src.length;
 }
 
 std::string readLabelName(Engine& e) {

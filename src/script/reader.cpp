@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/archive.h"
-#include "platform/sjis.h"
-#include "shell/engine.h"
+#include "archive/format/entry.h"
+#include "core/sjis.h"
+#include "engine/engine.h"
+#include "script/labels.h"
+#include "script/variables.h"
 
 NestingGuard::NestingGuard(Engine& engine) : e(engine) {
     if (++e.exec.readNesting > limit) {

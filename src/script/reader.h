@@ -4,15 +4,9 @@
 #include <stdexcept>
 #include <string>
 
-struct Engine;
+#include "engine/engine.h"
 
-// A fatal script error: caption and the whole box text (message, place, context), Shift-JIS.
-struct ScriptError {
-    std::string caption;
-    std::string text;
-    std::string file;  // e.g. "0.txt"
-    int line = 0;
-};
+struct Engine;
 
 // Builds the report and throws ScriptError; caption and message are UTF-8 source texts or Shift-JIS
 // already (see fatalSjis).
@@ -32,7 +26,12 @@ struct NestingGuard {
 [[noreturn]] void tooDeeplyNested(Engine& e);
 
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
-// skipBlanks(e) and peek(e), the readers every other reader starts with, are inline in shell/engine.h.
+// The byte at scriptPos, and stepping over blanks: every argument reader starts with them, so they
+// are inline.
+inline char peek(Engine& e) { return e.src.byte(e.src.scriptPos); }
+inline void skipBlanks(Engine& e) {
+    while (isBlank(e.src.byte(e.src.scriptPos))) ++e.src.scriptPos;
+}
 void skipBlanksAndLines(Engine& e);
 void expectComma(Engine& e);
 // True (and steps over it) when the next non-blank byte is a comma.

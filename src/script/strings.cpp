@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/values.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 namespace {
 

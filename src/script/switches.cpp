@@ -1,7 +1,7 @@
 // Executor and text-line switches: game, definereset, zenkakko, pagetag, mode_ext, swf.
 #include "script/dispatch.h"
 #include "script/executor.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 namespace {
 

@@ -8,12 +8,13 @@
 
 #include <cstdio>
 
-#include "input/input_state.h"
-#include "platform/sjis.h"
+#include "engine/input_state.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/values.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
+#include "window/window.h"
 
 extern char** environ;
 
@@ -51,7 +52,7 @@ void cmdWinexec(Engine& e) {
     }
     if (wait == 0) return;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0 && !e.closing) waitStep(e, 10);
+    while (waitpid(pid, &status, WNOHANG) == 0 && !e.exec.closing) waitStep(e, 10);
     e.files.invalidate();  // the program may have changed the game folder
 }
 

@@ -7,11 +7,12 @@
 #include <cmath>
 #include <ctime>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/expression.h"
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
+#include "script/variables.h"
 
 Destination readDestination(Engine& e, bool numberIsExpression) {
     skipBlanks(e);

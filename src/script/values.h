@@ -5,29 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script/variables.h"
-
-struct CsvChannel {
-    std::string name;            // as the script gave it; empty: closed
-    bool writing = false;
-    bool scrambled = false;      // the "rc"/"wc" modes: every byte XOR the packed script's key
-    bool firstRecord = false;    // writing: no record written since csvopen
-    bool refused = false;        // writing outside the allowed folders: records are dropped
-    bool atEnd = false;          // a read met the end of the file
-    std::string path;            // writing: the file on disk
-    std::vector<char> bytes;     // reading: the whole file; writing: everything written so far
-    size_t readPos = 0;
-};
-
-// Milliseconds of the system's steady clock: the tick count the random generator starts from.
-uint32_t startSeed();
-
-struct Values {
-    uint32_t randomState = startSeed();  // the generator of rnd/rnd2, seeded when the engine starts
-    std::string versionStrings[2];  // set by `versionstr`, shown in the version box
-    CsvChannel csv;
-    int32_t testNumbers[2] = {0, 0};  // the two sprite numbers `testfunc` shows
-};
+#include "engine/script_state.h"
 
 struct Engine;
 struct CommandTable;
@@ -44,10 +22,7 @@ struct Destination {
 Destination readDestination(Engine& e, bool numberIsExpression = false);
 // Fatal error for a destination of the wrong kind (caption "構文エラー" unless given).
 [[noreturn]] void wrongDestination(Engine& e, const char* messageUtf8, const char* captionUtf8 = "構文エラー");
-// Writes and closes an open CSV file (csvclose, and when the engine shuts down).
-void closeCsvChannel(Engine& e);
 
 void registerValueCommands(CommandTable& t);
 void registerStringCommands(CommandTable& t);
-void registerFileCommands(CommandTable& t);
 void registerSystemCommands(CommandTable& t);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/expression.h"
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 void resetDefinitions(Variables& v) {
     v.arrays.clear();

@@ -6,46 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/script_state.h"
+
 struct ExprOp;
-
-struct ArrayRecord {
-    static constexpr int maxDimensions = 20;
-    std::vector<int32_t> data;
-    int32_t elementCount = 0;
-    int32_t dimensionCount = 0;
-    int32_t arrayNumber = 0;
-    int32_t maxIndex[maxDimensions] = {};
-};
-
-struct Variables {
-    static constexpr int count = 4096;
-    static constexpr int maxArrays = 4096;
-    static constexpr int maxAliases = 10000;
-    // More elements than this in one array is refused rather than exhausting memory.
-    static constexpr int64_t maxArrayElements = 16 * 1024 * 1024;
-    std::array<int32_t, count> num{};
-    std::array<std::string, count> str;
-    std::array<int32_t, count> clampMin;
-    std::array<int32_t, count> clampMax;
-    bool anyClamp = false;
-    std::vector<int32_t> clamped;  // numbers with a clamp range, so a store need not walk all 4096
-    int32_t globalBorder = 200;
-    std::vector<ArrayRecord> arrays;
-    std::unordered_map<int32_t, size_t> arrayIndex;  // array number -> position in arrays
-    std::vector<std::pair<std::string, int32_t>> numAliases;
-    std::vector<std::pair<std::string, std::string>> strAliases;
-    std::unordered_map<std::string, size_t> numAliasIndex;  // name -> position in numAliases
-    std::unordered_map<std::string, size_t> strAliasIndex;
-
-    Variables() { clampMin.fill(-1); clampMax.fill(-1); }
-};
-
-// An array element as the script names it: `?n[i][j]…`.
-struct ArrayReference {
-    int32_t arrayNumber = 0;
-    int32_t indexCount = 0;
-    int32_t indices[ArrayRecord::maxDimensions] = {};
-};
 
 struct Engine;
 struct CommandTable;

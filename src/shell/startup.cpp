@@ -6,27 +6,27 @@
 #include <cstdlib>
 
 #include "archive/resources.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 #include "shell/shell.h"
+#include "window/window.h"
+#include "script/decode_cache.h"
+#include "script/executor.h"
+#include "script/labels.h"
 
 void initEngine(Engine& e) {
-    registerAllCommands(e.commands);
-    setArchiveExportEngine(&e);
+    e.modules = engineModules();
+    for (const Module* m : e.modules)
+        if (m->open) m->open(e);
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
 }
 
 namespace {
 
-// Steps 1-7 of a start of the definition section: fresh state, the script, the screen, the labels.
+// A start of the definition section: the script, the screen its first line asks for, every
+// module's fresh state, the labels.
 void loadGame(Engine& e) {
-    resetDefinitions(e.vars);
-    e.exec = ExecState{};
-    e.stack.depth = 0;
-    e.labels.log.clear();
-    e.archives.plugins.clear();
-    buildDefaultMenu(e.window);
     loadScript(e.src, e.files);
     clearDecodeCache(e);
     FirstLineOptions o = readFirstLineOptions(e.src, e.screen.screenWidth);
@@ -37,9 +37,7 @@ void loadGame(Engine& e) {
     if (o.globalBorder >= 0) e.vars.globalBorder = o.globalBorder;
     e.platform.setScreenSize(e.screen.screenWidth, e.screen.screenHeight);
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
-    ensureScreenSurfaces(e);
-    clearAllVariables(e.vars);
-    initTextTables(e);
+    defineModules(e);
     scanLabels(e);
 }
 
@@ -51,7 +49,7 @@ void runGame(Engine& e) {
         for (;;) {
             loadGame(e);
             executeScript(e, true);
-            if (e.closing) break;
+            if (e.exec.closing) break;
             updateMenuBar(e);
             e.platform.setSmoothScaling(e.window.smoothScaling);
             if (e.options.startFullscreen) menuCommand(e, MenuFull);
@@ -62,20 +60,19 @@ void runGame(Engine& e) {
                 resetGame(e);
                 e.platform.sleepMs(5);
                 executeScript(e, false);
-            } while (!e.exec.restartRequested && !e.closing);
-            if (e.closing) break;
+            } while (!e.exec.restartRequested && !e.exec.closing);
+            if (e.exec.closing) break;
         }
-        if (e.exitReason.empty()) e.exitReason = "quit";
+        if (e.exec.exitReason.empty()) e.exec.exitReason = "quit";
     } catch (const ScriptError& err) {
         e.fatal = err;
-        e.exitReason = "fatal";
+        e.exec.exitReason = "fatal";
         e.platform.showFatalError(err.caption, err.text);
     }
 }
 
 void shutdownEngine(Engine& e) {
-    closeCsvChannel(e);
-    setArchiveExportEngine(nullptr);
+    shutdownModules(e);
     if (!e.tempDir.empty()) removeTree(e.tempDir);
     e.tempDir.clear();
 }

@@ -3,11 +3,12 @@
 
 #include "input/variable_argument.h"
 #include "platform/font_list.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
-#include "shell/engine.h"
-#include "shell/window_state.h"
+#include "engine/engine.h"
+#include "shell/shell.h"
+#include "window/window.h"
 
 namespace {
 

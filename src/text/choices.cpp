@@ -7,13 +7,14 @@
 #include "graphics/graphics.h"
 #include "input/buttons.h"
 #include "input/variable_argument.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"
 #include "script/values.h"
-#include "shell/engine.h"
-#include "shell/window_state.h"
+#include "engine/engine.h"
+#include "window/window.h"
+#include "text/text.h"
 
 // ---- Where choices meet the message window and the page --------------------------------------
 
@@ -233,7 +234,7 @@ void moveByKey(ChoiceRun& r, int step) {
     highlight(r, target);
 }
 
-bool interrupted(const Engine& e) { return e.exec.resetRequested || e.exec.waitResetRequested || e.closing; }
+bool interrupted(const Engine& e) { return e.exec.resetRequested || e.exec.waitResetRequested || e.exec.closing; }
 
 // Right click or Esc: -2 goes on, -1 ends the loop without a choice.
 int cancelRequest(ChoiceRun& r) {
@@ -254,7 +255,7 @@ int runChoiceLoop(Engine& e, const std::vector<std::string>& texts, int startCol
     InputState& in = e.input;
     const ChoiceStyle& s = e.choices.style;
     playChoiceSound(e, menuLayout ? s.menuSounds[0] : s.openSound);
-    e.skipMode = false;
+    e.read.skipMode = false;
     showWindowForChoices(e);
     ChoiceRun r{e, texts, layOut(e, texts, startColumn, startLine), menuLayout};
     ensureScreenSurfaces(e);

@@ -5,25 +5,6 @@
 #include <string>
 #include <vector>
 
-struct ChoiceItem {
-    std::string text;   // Shift-JIS
-    std::string label;  // lower case, without `*`
-};
-
-struct ChoiceStyle {
-    int32_t onColour = 0xFFFF00, offColour = 0xFFFFFF;  // 0xRRGGBB
-    int32_t menuOnColour = 0xFFFF00, menuOffColour = 0xFFFFFF, menuGreyColour = 0x808080;
-    std::string openSound, hoverSound, clickSound;
-    std::string menuSounds[7];  // open, cancel, hover, click, empty, yes, no
-};
-
-struct Choices {
-    static constexpr size_t capacity = 50;
-    std::vector<ChoiceItem> list;  // select, selgosub, selnum
-    std::vector<ChoiceItem> csel;  // the custom-choice list, kept until the next csel
-    ChoiceStyle style;
-};
-
 // Where the message window puts characters: what the choice list and text buttons are laid out by.
 struct CharacterGrid {
     int32_t originX = 21, originY = 16;

@@ -4,31 +4,13 @@
 #include <algorithm>
 
 #include "graphics/graphics.h"
-#include "input/input_state.h"
-#include "shell/engine.h"
-#include "text/page.h"
+#include "engine/input_state.h"
+#include "engine/engine.h"
+#include "text/text.h"
+#include "input/waits.h"
+#include "window/window.h"
 
 const uint8_t (&productTable())[256][256] { return blendTable().t; }
-
-Surface& composedScreen(Engine& e) {
-    ensureScreenSurfaces(e);
-    return e.gfx.scene;
-}
-
-void recomposeArea(Engine& e, const Rect& r) { composeScene(e, &r); }
-
-void showArea(Engine& e, const Rect& r, bool windowEffect) {
-    if (windowEffect) {
-        const UserEffect& w = e.gfx.windowEffect;
-        runEffect(e, w.base, w.duration, w.mask, &r);
-        return;
-    }
-    Surface& s = composedScreen(e);
-    Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, s.width - 1), std::min(r.bottom, s.height - 1)};
-    if (c.empty()) return;
-    copyRect(s, e.screen.displaySurface, c);
-    e.platform.present(e.screen.displaySurface, c);
-}
 
 void textClickWait(Engine& e, bool pageWait, int x, int y) {
     e.input.textAnchorX = x;
@@ -39,7 +21,7 @@ void textClickWait(Engine& e, bool pageWait, int x, int y) {
 void textDelay(Engine& e, int32_t ms, bool skippable) { timedWait(e, ms, skippable); }
 
 bool textWaitInterrupted(const Engine& e) {
-    return e.exec.resetRequested || e.exec.waitResetRequested || e.closing;
+    return e.exec.resetRequested || e.exec.waitResetRequested || e.exec.closing;
 }
 
 bool skipTextRequested(Engine& e) {
@@ -76,17 +58,3 @@ void setChipSpritesVisible(Engine& e, bool visible) {
     }
 }
 
-bool windowImageSize(Engine& e, const std::string& tag, int& width, int& height) {
-    ImageSurface& pic = e.text.window.backgroundPicture;
-    pic.reset();
-    loadImageTag(e, pic, tag);
-    if (!pic.loaded()) return false;
-    width = pic.visibleWidth();
-    height = pic.height();
-    return true;
-}
-
-void drawWindowImage(Engine& e, Surface& target, const Rect& clip, int x, int y) {
-    ImageSurface& pic = e.text.window.backgroundPicture;
-    if (pic.loaded()) drawImage(pic, target, &clip, x, y, e.screen.screenWidth, e.screen.screenHeight);
-}

@@ -9,12 +9,6 @@
 struct Engine;
 struct Surface;
 
-// The composed screen image that glyphs are drawn into.
-Surface& composedScreen(Engine& e);
-// Recomposes the (inclusive) rectangle of the scene, the message window included.
-void recomposeArea(Engine& e, const Rect& r);
-// Shows the rectangle of the composed screen in the window: at once, or with the window effect.
-void showArea(Engine& e, const Rect& r, bool windowEffect);
 // [a][b] = a * b / 255.
 const uint8_t (&productTable())[256][256];
 
@@ -38,8 +32,3 @@ bool clickWaitsPerPage(const Engine& e);
 const std::string& menuFontFace(const Engine& e);
 // Shows or hides the sprites registered with `windowchip`.
 void setChipSpritesVisible(Engine& e, bool visible);
-// Loads the window's background picture; returns false (nothing drawn) when it cannot be loaded,
-// and its size otherwise.
-bool windowImageSize(Engine& e, const std::string& tag, int& width, int& height);
-// Draws the window's background picture at (x, y) into target, clipped.
-void drawWindowImage(Engine& e, Surface& target, const Rect& clip, int x, int y);

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "input/variable_argument.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/values.h"
-#include "shell/engine.h"
-#include "shell/window_state.h"
+#include "engine/engine.h"
+#include "window/window.h"
 #include "text/choices.h"
 
 namespace {
@@ -74,7 +74,7 @@ bool askText(Engine& e, PromptSpec spec, std::string& text, Check check) {
             // Without a default text the dialog cannot be cancelled: it opens again, unless the
             // player closed the game meanwhile.
             pumpOnce(e);
-            if (e.closing || e.exec.resetRequested) return false;
+            if (e.exec.closing || e.exec.resetRequested) return false;
             continue;
         }
         if (check(typed)) {
@@ -82,7 +82,7 @@ bool askText(Engine& e, PromptSpec spec, std::string& text, Check check) {
             return true;
         }
         start = typed;
-        if (e.closing) return false;
+        if (e.exec.closing) return false;
     }
 }
 
@@ -162,7 +162,7 @@ void cmdTextfield(Engine& e) {
         if (text.size() > 255) text.resize(wholeCharacters(text, 255));
         if (fullWidth && !allFullWidth(text)) {
             showMessage(e, sj("文字列入力"), sj("全て全角文字で入力してください。"), BoxButtons::Ok, BoxIcon::Warning);
-            if (e.closing) return;
+            if (e.exec.closing) return;
             continue;
         }
         if (end == FieldEnd::Tab) e.result.number = 1;

@@ -1,14 +1,14 @@
 // The commands of the text renderer: cursor, colours, speeds, kinsoku, clickstr, ruby, page modes.
 #include <algorithm>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/executor.h"
 #include "script/reader.h"
 #include "script/variables.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 #include "text/hooks.h"
-#include "text/page.h"
+#include "text/text.h"
 
 namespace {
 
@@ -187,9 +187,26 @@ void cmdRubyon(Engine& e) { readRuby(e, 1); }
 void cmdRubyon2(Engine& e) { readRuby(e, 2); }
 void cmdRubyoff(Engine& e) { e.text.ruby.mode = 0; }
 
+// Inside a textgosub routine: carry out what the handed-over wait would have done afterwards, so
+// that `return` has nothing left to do.
+void cmdTexec(Engine& e) {
+    ExecState& x = e.exec;
+    if (!x.waitPending) return;
+    x.waitPending = false;
+    TextPage& t = e.text;
+    if (x.pendingKind == 1) {
+        t.column = t.line = 0;
+        commitPage(e);
+        newPage(e);
+    } else if (x.atLineEnd && t.column != 0) {
+        newLine(e);
+    }
+}
+
 }  // namespace
 
 void registerTextCommands(CommandTable& t) {
+    t.add("texec", cmdTexec);
     t.add("puttext", cmdPuttext);
     t.add("br", cmdBr);
     t.add("locate", cmdLocate);

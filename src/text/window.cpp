@@ -2,90 +2,19 @@
 // that configure it.
 #include <algorithm>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 #include "text/hooks.h"
-#include "text/page.h"
+#include "text/text.h"
+#include "graphics/graphics.h"
 
 namespace {
 
 Rect widened(Rect r, int by) { return {r.left, r.top, r.right + by, r.bottom + by}; }
 
 Rect windowRect(const TextWindow& w) { return {w.left, w.top, w.right, w.bottom}; }
-
-void multiplyByColour(Surface& s, const Rect& r, int32_t rgb) {
-    if ((rgb & 0xFFFFFF) == 0xFFFFFF) return;
-    const auto& T = productTable();
-    const uint8_t* cb = T[rgb & 0xFF];
-    const uint8_t* cg = T[(rgb >> 8) & 0xFF];
-    const uint8_t* cr = T[(rgb >> 16) & 0xFF];
-    for (int y = r.top; y <= r.bottom; ++y) {
-        uint8_t* p = s.row(y) + r.left * 3;
-        for (int x = r.left; x <= r.right; ++x, p += 3) {
-            p[0] = cb[p[0]];
-            p[1] = cg[p[1]];
-            p[2] = cr[p[2]];
-        }
-    }
-}
-
-void darken(Surface& s, int x, int y, uint8_t a) {
-    if (a == 0 || x < 0 || y < 0 || x >= s.width || y >= s.height) return;
-    const uint8_t* keep = productTable()[255 - a];
-    uint8_t* p = s.row(y) + x * 3;
-    p[0] = keep[p[0]];
-    p[1] = keep[p[1]];
-    p[2] = keep[p[2]];
-}
-
-// The text layer over the screen inside r, with the shadow the glyphs were drawn with.
-void drawTextLayer(Engine& e, Surface& s, const Rect& r) {
-    const TextLayer& L = e.text.layer;
-    const TextStyle& st = e.text.style;
-    bool shadow = e.text.window.shadow;
-    const auto& T = productTable();
-    Rect c{r.left, r.top, std::min(r.right, L.width - 1), std::min(r.bottom, L.height - 1)};
-    if (c.empty()) return;
-    auto inside = [&](int x, int y) { return x >= c.left && x <= c.right && y >= c.top && y <= c.bottom; };
-    if (shadow && st.shadowOffsetSet) {
-        for (int y = c.top; y <= c.bottom; ++y)
-            for (int x = c.left; x <= c.right; ++x) {
-                uint8_t a = L.coverage[size_t(y) * L.width + x];
-                if (a && inside(x + st.shadowDx, y + st.shadowDy)) darken(s, x + st.shadowDx, y + st.shadowDy, a);
-            }
-    }
-    for (int y = c.top; y <= c.bottom; ++y) {
-        const uint8_t* cov = &L.coverage[size_t(y) * L.width];
-        const uint8_t* col = &L.colour[(size_t(y) * L.width) * 3];
-        uint8_t* p = s.row(y);
-        for (int x = c.left; x <= c.right; ++x) {
-            uint8_t a = cov[x];
-            if (!a) continue;
-            const uint8_t* keep = T[255 - a];
-            uint8_t* q = p + x * 3;
-            for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>(std::min(255, col[x * 3 + k] + keep[q[k]]));
-            if (shadow && !st.shadowOffsetSet && x + 1 <= c.right) darken(s, x + 1, y, a);
-        }
-    }
-}
-
-// The window leaves the screen: the rectangle is recomposed without it.
-void takeWindowAway(Engine& e, bool withEffect) {
-    TextWindow& w = e.text.window;
-    w.composed = w.shown = false;
-    Rect r = widened(windowRect(w), 1);
-    recomposeArea(e, r);
-    showArea(e, r, withEffect);
-}
-
-// Recomposes the window rectangle (widened) and shows it.
-void redisplayWindow(Engine& e, int widenBy, bool withEffect) {
-    Rect r = widened(windowRect(e.text.window), widenBy);
-    recomposeArea(e, r);
-    showArea(e, r, withEffect);
-}
 
 int32_t readBackground(Engine& e, std::string& image) {
     skipBlanks(e);
@@ -233,39 +162,6 @@ void cmdShadedistance(Engine& e) {
 }
 
 }  // namespace
-
-Rect clampedWindowRect(const Engine& e) {
-    const TextWindow& w = e.text.window;
-    return {std::max(w.left, 0), std::max(w.top, 0), std::min(w.right, e.screen.screenWidth - 1),
-            std::min(w.bottom, e.screen.screenHeight - 1)};
-}
-
-void composeWindow(Engine& e, Surface& target, const Rect& clip) {
-    TextWindow& w = e.text.window;
-    if (!w.composed || w.textMode == 0) return;
-    Rect win = clampedWindowRect(e);
-    Rect r{std::max({win.left, clip.left, 0}), std::max({win.top, clip.top, 0}),
-           std::min({win.right, clip.right, target.width - 1}), std::min({win.bottom, clip.bottom, target.height - 1})};
-    if (r.empty()) return;
-    if (w.background == -1) drawWindowImage(e, target, r, w.left, w.top);
-    else multiplyByColour(target, r, w.background);
-    w.shown = true;
-    if (!w.textHidden) drawTextLayer(e, target, r);
-}
-
-void hideWindow(Engine& e, bool force) {
-    TextWindow& w = e.text.window;
-    if (!w.shown || (w.eraseMode == 0 && !force)) return;
-    takeWindowAway(e, true);
-}
-
-void showMessageWindow(Engine& e) {
-    TextWindow& w = e.text.window;
-    if (w.shown) return;
-    w.composed = true;
-    redisplayWindow(e, 2, true);
-    w.shown = true;
-}
 
 void registerMessageWindowCommands(CommandTable& t) {
     t.add("setwindow", cmdSetwindow);

@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "archive/lzss.h"
-#include "archive/spb.h"
+#include "archive/format/lzss.h"
+#include "archive/format/spb.h"
 #include "archive_fixtures.h"
 
 namespace {

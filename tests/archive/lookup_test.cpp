@@ -5,7 +5,7 @@
 #include "archive/archive.h"
 #include "archive/resources.h"
 #include "archive_fixtures.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "support/test_game.h"
 
 extern "C" int KPAGetFile(const char* name, char* archivePath, int32_t* offset, int32_t* length);

@@ -126,7 +126,7 @@ TEST(Effects, SpeedSettingsAndSkipping) {
         Rig r;
         r.e.gfx.effectSpeed = c.speed;
         r.e.gfx.effectCut = c.cut;
-        r.e.skipMode = c.skip;
+        r.e.read.skipMode = c.skip;
         uint32_t start = r.now();
         runEffect(r.e, c.number, 800, "dots.bmp", nullptr);
         EXPECT_EQ(r.now() - start, c.elapsed) << c.name;

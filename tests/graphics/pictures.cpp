@@ -1,4 +1,5 @@
 #include "graphics/pictures.h"
+#include "graphics/decode/bmp.h"
 
 #include <jpeglib.h>
 #include <png.h>

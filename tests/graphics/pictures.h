@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "graphics/surface.h"
+#include "core/surface.h"
 
 // A colour as 0xRRGGBB.
 using PixelFn = std::function<uint32_t(int x, int y)>;

@@ -2,8 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/pictures.h"
-#include "graphics/surface.h"
+#include "core/surface.h"
 #include "platform/platform.h"
+#include "graphics/decode/bmp.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/sdl/sdl_platform.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 #include "shell/shell.h"
-#include "shell/window_state.h"
+#include "window/window.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "input/cursor_picture.h"
 #include "support/test_game.h"
+#include "input/waits.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST(ClickWait, LrclickTellsLeftFromRight) {
 TEST(ClickWait, RightClickDuringAutoModeOnlyStopsIt) {
     TestGame g(Files{{"0.txt", "*define\ngame\n*start\nあ@\nlrclick\nend\n"}});
     EXPECT_EQ(g.run("menu 40019\n@2000 rclick\nrclick"), "end");  // auto mode ends the first wait
-    EXPECT_FALSE(g.e().autoMode);
+    EXPECT_FALSE(g.e().read.autoMode);
     EXPECT_EQ(g.e().result.number, 0);  // the second right click reached lrclick
 }
 

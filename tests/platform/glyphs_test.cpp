@@ -1,7 +1,7 @@
 // Character cells: the 1-2-1 reduction, faces, and the cache.
 #include <gtest/gtest.h>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "platform/glyphs.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The executor loop: statements, text lines, user commands and the command fall-backs.
 #include <gtest/gtest.h>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "support/test_game.h"
 
 namespace {

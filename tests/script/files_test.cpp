@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script_test_util.h"
 #include "shell/shell.h"
 

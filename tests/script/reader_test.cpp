@@ -1,7 +1,7 @@
 // Argument readers and the fatal error report.
 #include <gtest/gtest.h>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script/reader.h"
 #include "support/test_game.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/game_files.h"
-#include "platform/sjis.h"
-#include "script/source.h"
+#include "core/sjis.h"
+#include "script/source/source.h"
 #include "shell/shell.h"
 #include "support/test_game.h"
 

@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "script_test_util.h"
 
 namespace {

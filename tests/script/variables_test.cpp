@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "script_test_util.h"
+#include "script/variables.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "shell/shell.h"
 #include "support/test_game.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/font_list.h"
-#include "platform/sjis.h"
-#include "shell/window_state.h"
+#include "core/sjis.h"
+#include "shell/shell.h"
 #include "support/test_game.h"
 
 namespace {

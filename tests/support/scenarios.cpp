@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "gtest/gtest.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "shell/shell.h"
 #include "support/test_game.h"
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "shell/shell.h"
 
 std::string makeTempFolder() {
@@ -51,9 +51,9 @@ std::string TestGame::run(const std::string& input, long long maxMs) {
     try {
         runGame(*engine);
     } catch (const RunEnd& end) {
-        engine->exitReason = end.reason;
+        engine->exec.exitReason = end.reason;
     }
-    return engine->exitReason;
+    return engine->exec.exitReason;
 }
 
 std::string TestGame::str(int n) const { return sjisToUtf8(engine->vars.str[static_cast<size_t>(n)]); }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
-#include "shell/engine.h"
+#include "engine/engine.h"
 
 struct TestGame {
     std::string dir;

@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "platform/png_write.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "support/test_game.h"
 #include "text/hooks.h"
+#include "graphics/graphics.h"
+#include "text/text.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ const Surface& renderPage(TestGame& g, const std::string& text) {
     // The window is already on the screen: the text is drawn straight over the backdrop.
     e.text.window.shown = e.text.window.composed = true;
     e.text.window.background = 0xFFFFFF;
-    e.closing = false;  // the set-up script has ended; the page is drawn after it
+    e.exec.closing = false;  // the set-up script has ended; the page is drawn after it
     displayText(e, utf8ToSjis(text));
     return screen;
 }

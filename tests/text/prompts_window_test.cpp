@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sdl/sdl_platform.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

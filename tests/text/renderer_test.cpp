@@ -1,7 +1,7 @@
 // The text renderer's page flow: in-line controls, waits, kinsoku, clickstr, ruby, direction, errors.
 #include <gtest/gtest.h>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "support/test_game.h"
 
 namespace {

@@ -1,9 +1,13 @@
 // The message window: background and text-layer composition, showing and hiding, its commands.
 #include <gtest/gtest.h>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 #include "support/test_game.h"
 #include "text/hooks.h"
+#include "graphics/decode/bmp.h"
+#include "graphics/glyph_drawing.h"
+#include "graphics/graphics.h"
+#include "text/text.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ void paintBackdrop(Surface& s) {
 Engine& drawOverBackdrop(TestGame& g, const std::string& text) {
     EXPECT_EQ(g.run(), "end") << g.fatalText();
     Engine& e = g.e();
-    e.closing = false;
+    e.exec.closing = false;
     paintBackdrop(composedScreen(e));
     e.text.window.shown = e.text.window.composed = true;
     e.text.window.background = 0xFFFFFF;
@@ -125,7 +129,7 @@ TEST(MessageWindow, TextSpritesDrawThroughTheGlyphCode) {
     s.create(80, 30);
     StringStyle style;
     style.glyphW = style.glyphH = style.advance = 24;
-    drawStringToSurface(g.e(), s, 2, 3, utf8ToSjis("文字 列"), style, 0xFF0000);
+    drawStringToSurface(g.e().text.glyphs, s, 2, 3, utf8ToSjis("文字 列"), style, 0xFF0000);
     int red = 0, other = 0;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/archive_file.h"
-#include "archive/lzss.h"
+#include "archive/format/archive_file.h"
+#include "archive/format/lzss.h"
 #include "platform/game_files.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

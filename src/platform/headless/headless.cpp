@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

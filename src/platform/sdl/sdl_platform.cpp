@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "graphics/surface.h"
+#include "core/surface.h"
 #include "platform/font_list.h"
-#include "platform/sjis.h"
+#include "core/sjis.h"
 
 namespace {
 

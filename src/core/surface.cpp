@@ -1,0 +1,313 @@
+// The blend table, rectangle fills and copies, and drawImage: one inner loop per case so that the
+// per-pixel work carries no tests except the colour-key comparison.
+#include "core/surface.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/rect.h"
+
+BlendTable::BlendTable() {
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) t[a][b] = static_cast<uint8_t>(a * b / 255);
+}
+
+const BlendTable& blendTable() {
+    static const BlendTable table;
+    return table;
+}
+
+void Surface::fillRect(int left, int top, int right, int bottom, uint32_t colour) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, width);
+    bottom = std::min(bottom, height);
+    if (bitsPerPixel != 24 || left >= right || top >= bottom) return;
+    uint8_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+    for (int y = top; y < bottom; ++y) {
+        uint8_t* p = at(left, y);
+        for (int x = left; x < right; ++x, p += 3) {
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+        }
+    }
+}
+
+void blit(const Surface& from, int sx, int sy, Surface& to, int dx, int dy, int w, int h) {
+    if (from.bitsPerPixel != 24 || to.bitsPerPixel != 24) return;
+    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    w = std::min({w, from.width - sx, to.width - dx});
+    h = std::min({h, from.height - sy, to.height - dy});
+    if (w <= 0 || h <= 0) return;
+    for (int y = 0; y < h; ++y) std::memmove(to.at(dx, dy + y), from.at(sx, sy + y), static_cast<size_t>(w) * 3);
+}
+
+void copyRect(const Surface& from, Surface& to, const Rect& r) {
+    blit(from, r.left, r.top, to, r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+}
+
+namespace {
+
+// The 16-lane helpers below never cross a call boundary, so the vector ABI does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The blend of one row, sixteen bytes at a time in 16-bit lanes: d = s*(255-k)/255 + d*k/255 with both
+// products floored exactly as blendTable floors them ((x + 1 + (x >> 8)) >> 8 == x / 255 for x <= 65025).
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+
+inline U16x16 load16(const uint8_t* p) {
+    U8x16 v;
+    std::memcpy(&v, p, 16);
+    return __builtin_convertvector(v, U16x16);
+}
+inline void store16(uint8_t* p, U16x16 v) {
+    U8x16 b = __builtin_convertvector(v, U8x16);
+    std::memcpy(p, &b, 16);
+}
+template <class V>
+inline V div255(V x) {
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// keep[k] is the weight of the target byte k.
+void mixRow(uint8_t* d, const uint8_t* s, const uint8_t* keep, int bytes, const BlendTable& bt) {
+    int k = 0;
+    for (; k + 16 <= bytes; k += 16) {
+        uint64_t all[2];
+        std::memcpy(all, keep + k, 16);
+        if ((all[0] & all[1]) == ~uint64_t(0)) continue;  // fully transparent: the target stays
+        if ((all[0] | all[1]) == 0) {                      // fully opaque: the picture's bytes
+            std::memcpy(d + k, s + k, 16);
+            continue;
+        }
+        U16x16 w = load16(keep + k);
+        store16(d + k, div255(load16(s + k) * (255 - w)) + div255(load16(d + k) * w));
+    }
+    for (; k < bytes; ++k) d[k] = static_cast<uint8_t>(bt.t[255 - keep[k]][s[k]] + bt.t[keep[k]][d[k]]);
+}
+
+void mixRowConstant(uint8_t* d, const uint8_t* s, int keep, int bytes, const BlendTable& bt) {
+    int k = 0;
+    U16x16 w = {};
+    w += static_cast<uint16_t>(keep);
+    for (; k + 16 <= bytes; k += 16) store16(d + k, div255(load16(s + k) * (255 - w)) + div255(load16(d + k) * w));
+    for (; k < bytes; ++k) d[k] = static_cast<uint8_t>(bt.t[255 - keep][s[k]] + bt.t[keep][d[k]]);
+}
+
+// What one call of drawImage works on, after clipping: w x h pixels from source column sx (and the
+// mask column mx) of rows sy.., to target (x, y)...
+struct Span {
+    const Surface* src;
+    Surface* dst;
+    int sx, mx, sy, x, y, w, h;
+    const uint8_t* srcRow(int i) const { return src->row(sy + i); }
+    uint8_t* dstRow(int i) const { return dst->row(y + i) + static_cast<size_t>(x) * 3; }
+};
+
+// Alpha pictures: the mask's blue byte is the weight of the target, for all three channels. Blocks of
+// 16 pixels whose mask is all white (transparent) or all black (opaque) are skipped or copied whole.
+// Built twice on x86-64, for AVX2 processors and for any, and picked when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDE_VECTOR_CLONES
+#endif
+
+WIDE_VECTOR_CLONES void alphaBlend(const Span& s, const BlendTable& bt, int alpha) {
+    // The target's weight for each mask value: m itself when opaque, else 255 - (255 - m) * alpha / 255.
+    uint8_t keepFor[256];
+    for (int m = 0; m < 256; ++m) keepFor[m] = static_cast<uint8_t>(alpha < 0 ? m : 255 - bt.t[255 - m][alpha]);
+    constexpr int block = 16;
+    for (int i = 0; i < s.h; ++i) {
+        const uint8_t* row = s.srcRow(i);
+        const uint8_t* c = row + s.sx * 3;
+        const uint8_t* m = row + s.mx * 3;
+        uint8_t* d = s.dstRow(i);
+        int j = 0;
+        for (; j + block <= s.w; j += block) {
+            uint64_t q[6];
+            std::memcpy(q, m + j * 3, sizeof q);
+            uint64_t all = q[0] & q[1] & q[2] & q[3] & q[4] & q[5];
+            uint64_t any = q[0] | q[1] | q[2] | q[3] | q[4] | q[5];
+            if (all == ~uint64_t(0)) continue;
+            if (any == 0 && alpha < 0) {
+                std::memcpy(d + j * 3, c + j * 3, block * 3);
+                continue;
+            }
+            uint8_t keep[block * 3 + 1];
+            const uint8_t* mb = m + j * 3;
+            for (int t = 0; t < block; ++t) {
+                uint32_t k = keepFor[mb[t * 3]] * 0x01010101u;
+                std::memcpy(keep + t * 3, &k, 4);  // the fourth byte is overwritten by the next pixel
+            }
+            mixRow(d + j * 3, c + j * 3, keep, block * 3, bt);
+        }
+        for (; j < s.w; ++j) {
+            uint8_t k = keepFor[m[j * 3]];
+            for (int b = 0; b < 3; ++b) d[j * 3 + b] = static_cast<uint8_t>(bt.t[255 - k][c[j * 3 + b]] + bt.t[k][d[j * 3 + b]]);
+        }
+    }
+}
+
+inline uint8_t saturate(unsigned v) { return static_cast<uint8_t>(v > 255 ? 255 : v); }
+
+// Text sprites: the colour is already weighted, so it is added to what the mask lets through.
+void alphaPremultiplied(const Span& s, const BlendTable& bt, int alpha) {
+    const uint8_t* weight = bt.t[alpha < 0 ? 255 : alpha];
+    for (int i = 0; i < s.h; ++i) {
+        const uint8_t* row = s.srcRow(i);
+        const uint8_t* c = row + s.sx * 3;
+        const uint8_t* m = row + s.mx * 3;
+        uint8_t* d = s.dstRow(i);
+        for (int j = 0; j < s.w; ++j, c += 3, m += 3, d += 3) {
+            const uint8_t* keep = bt.t[m[0]];
+            d[0] = saturate(weight[c[0]] + keep[d[0]]);
+            d[1] = saturate(weight[c[1]] + keep[d[1]]);
+            d[2] = saturate(weight[c[2]] + keep[d[2]]);
+        }
+    }
+}
+
+void copyOpaque24(const Span& s) {
+    for (int i = 0; i < s.h; ++i) std::memcpy(s.dstRow(i), s.srcRow(i) + s.sx * 3, static_cast<size_t>(s.w) * 3);
+}
+
+void copyWeighted24(const Span& s, const BlendTable& bt, int alpha) {
+    for (int i = 0; i < s.h; ++i) mixRowConstant(s.dstRow(i), s.srcRow(i) + s.sx * 3, 255 - alpha, s.w * 3, bt);
+}
+
+void keyOpaque24(const Span& s, const uint8_t key[3]) {
+    for (int i = 0; i < s.h; ++i) {
+        const uint8_t* c = s.srcRow(i) + s.sx * 3;
+        uint8_t* d = s.dstRow(i);
+        for (int j = 0; j < s.w; ++j, c += 3, d += 3)
+            if (c[0] != key[0] || c[1] != key[1] || c[2] != key[2]) {
+                d[0] = c[0]; d[1] = c[1]; d[2] = c[2];
+            }
+    }
+}
+
+void keyWeighted24(const Span& s, const uint8_t key[3], const BlendTable& bt, int alpha) {
+    const uint8_t* take = bt.t[alpha];
+    const uint8_t* keep = bt.t[255 - alpha];
+    for (int i = 0; i < s.h; ++i) {
+        const uint8_t* c = s.srcRow(i) + s.sx * 3;
+        uint8_t* d = s.dstRow(i);
+        for (int j = 0; j < s.w; ++j, c += 3, d += 3)
+            if (c[0] != key[0] || c[1] != key[1] || c[2] != key[2]) {
+                d[0] = static_cast<uint8_t>(take[c[0]] + keep[d[0]]);
+                d[1] = static_cast<uint8_t>(take[c[1]] + keep[d[1]]);
+                d[2] = static_cast<uint8_t>(take[c[2]] + keep[d[2]]);
+            }
+    }
+}
+
+// 8-bit sources: key < 0 means no key; alpha < 0 opaque.
+void palette8(const Span& s, const uint8_t bgr[256][3], int key, const BlendTable& bt, int alpha) {
+    const uint8_t* take = bt.t[alpha < 0 ? 255 : alpha];
+    const uint8_t* keep = bt.t[alpha < 0 ? 0 : 255 - alpha];
+    for (int i = 0; i < s.h; ++i) {
+        const uint8_t* c = s.srcRow(i) + s.sx;
+        uint8_t* d = s.dstRow(i);
+        for (int j = 0; j < s.w; ++j, d += 3) {
+            int index = c[j];
+            if (index == key) continue;
+            const uint8_t* p = bgr[index];
+            if (alpha < 0) {
+                d[0] = p[0]; d[1] = p[1]; d[2] = p[2];
+            } else {
+                d[0] = static_cast<uint8_t>(take[p[0]] + keep[d[0]]);
+                d[1] = static_cast<uint8_t>(take[p[1]] + keep[d[1]]);
+                d[2] = static_cast<uint8_t>(take[p[2]] + keep[d[2]]);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void drawImage(ImageSurface& img, Surface& target, const Rect* clip, int x, int y, int screenW, int screenH) {
+    const Surface& src = img.dib;
+    if (!src.loaded() || !target.loaded() || target.bitsPerPixel != 24) return;
+    int left = 0, top = 0, right = target.width - 1, bottom = target.height - 1;
+    if (clip) {
+        left = clip->left;
+        top = clip->top;
+        right = clip->right;
+        bottom = clip->bottom;
+    }
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min({right, screenW - 1, target.width - 1});
+    bottom = std::min({bottom, screenH - 1, target.height - 1});
+
+    if (img.cellCount < 1) img.cellCount = 1;
+    if (img.currentCell >= img.cellCount) img.currentCell = img.cellCount - 1;
+    if (img.currentCell < 0) img.currentCell = 0;  // a negative cell would read before the bitmap
+    bool paletted = src.bitsPerPixel == 8 && src.palette.size() == 256;
+    if (src.bitsPerPixel != 24 && !paletted) return;
+    if (img.mode == ModeAlpha && paletted) return;
+
+    int w = img.visibleWidth(), h = src.height;
+    int sx = img.cellWidth() * img.currentCell, sy = 0;
+    if (x < left) {
+        sx += left - x;
+        w -= left - x;
+        x = left;
+    }
+    if (x + w - 1 > right) w = right - x + 1;
+    if (y < top) {
+        sy += top - y;
+        h -= top - y;
+        y = top;
+    }
+    if (y + h - 1 > bottom) h = bottom - y + 1;
+    if (w <= 0 || h <= 0) return;
+
+    Span s{&src, &target, sx, sx + img.visibleWidth(), sy, x, y, w, h};
+    const BlendTable& bt = blendTable();
+    int alpha = img.opacity < 0 ? -1 : std::min(img.opacity, 255);
+    int mode = img.mode;
+
+    if (paletted) {
+        uint8_t bgr[256][3];
+        for (int i = 0; i < 256; ++i) {
+            uint32_t c = src.palette[static_cast<size_t>(i)];
+            bgr[i][0] = c & 0xFF;
+            bgr[i][1] = (c >> 8) & 0xFF;
+            bgr[i][2] = (c >> 16) & 0xFF;
+        }
+        int key = -1;
+        if (mode == ModeLeftUp) key = src.row(0)[0];
+        else if (mode == ModeRightUp) key = src.row(0)[src.width - 1];
+        else if (mode == ModeColorKey) key = img.keyIndex;
+        palette8(s, bgr, key, bt, alpha);
+        return;
+    }
+    if (mode == ModeAlpha) {
+        if (img.premultiplied) alphaPremultiplied(s, bt, alpha);
+        else alphaBlend(s, bt, alpha);
+        return;
+    }
+    if (mode == ModeLeftUp || mode == ModeRightUp || mode == ModeColorKey) {
+        uint8_t key[3];
+        if (mode == ModeColorKey) {
+            key[0] = static_cast<uint8_t>(img.keyBlue);
+            key[1] = static_cast<uint8_t>(img.keyGreen);
+            key[2] = static_cast<uint8_t>(img.keyRed);
+        } else {
+            const uint8_t* p = src.row(0) + (mode == ModeLeftUp ? 0 : (src.width - 1) * 3);
+            std::memcpy(key, p, 3);
+        }
+        if (alpha < 0) keyOpaque24(s, key);
+        else keyWeighted24(s, key, bt, alpha);
+        return;
+    }
+    if (alpha < 0) copyOpaque24(s);
+    else copyWeighted24(s, bt, alpha);
+}

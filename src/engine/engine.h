@@ -1,0 +1,87 @@
+// The engine: one plain record per subsystem and the platform it runs on. No globals: a test may
+// make as many engines as it likes. Command families see this record; the pure libraries below it
+// (script source, archive format, picture decoders) never do.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/surface.h"
+#include "engine/archive_state.h"
+#include "engine/graphics_state.h"
+#include "engine/input_state.h"
+#include "engine/modules.h"
+#include "engine/script_state.h"
+#include "engine/text_state.h"
+#include "engine/window_state.h"
+#include "platform/game_files.h"
+#include "platform/platform.h"
+#include "script/source/labels.h"
+#include "script/source/source.h"
+
+struct Options {
+    std::string gameDir;
+    std::string saveDir;
+    bool allowExec = false;
+    bool allowPlugins = false;
+    bool startFullscreen = false;
+    bool startWindowed = false;
+};
+
+struct Screen {
+    int screenWidth = 640;
+    int screenHeight = 480;
+    Surface displaySurface;
+};
+
+struct Engine {
+    explicit Engine(Platform& p) : platform(p) {}
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Platform& platform;
+    Options options;
+    GameFiles files;
+    std::string tempDir;
+    std::span<const Module* const> modules;  // the module table (shell/modules.cpp)
+    uint32_t lastTimerTick = 0;        // when the 30 ms timer work last ran
+
+    ScriptSource src;
+    LabelTable labels;
+    Variables vars;
+    CallStack stack;
+    ExecState exec;
+    CommandTable commands;
+    ResultRegister result;
+    Values values;
+    DecodeCache decoded;
+    Archives archives;
+    std::unordered_set<std::string> fileLog;  // names of files loaded so far, as fileLogKey gives them
+
+    TextPage text;
+    ReadState read;
+    Screen screen;
+    Graphics gfx;
+    InputState input;
+    WindowState window;
+    Traps traps;
+    ButtonTable buttons;
+    Choices choices;
+
+    std::optional<ScriptError> fatal;
+    std::vector<MessageRecord> messages;  // every message box shown, for the state dump
+};
+
+// Shows a message box through the platform and records it.
+BoxAnswer showMessage(Engine& e, const std::string& captionSjis, const std::string& textSjis,
+                      BoxButtons buttons = BoxButtons::Ok, BoxIcon icon = BoxIcon::Info);
+
+// The modules' hooks, walked in table order.
+void defineModules(Engine& e);
+void resetModules(Engine& e);
+void tickModules(Engine& e);
+void frameModules(Engine& e);
+void shutdownModules(Engine& e);

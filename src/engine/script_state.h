@@ -1,0 +1,180 @@
+// The interpreter's state: the call stack, the variables, the executor's flags, the command table,
+// the decoded-statement cache, the value commands' state and the result register.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct Engine;
+
+// A fatal script error: caption and the whole box text (message, place, context), Shift-JIS.
+struct ScriptError {
+    std::string caption;
+    std::string text;
+    std::string file;  // e.g. "0.txt"
+    int line = 0;
+};
+
+// The one call stack shared by gosub, user commands, the text hooks and for loops.
+struct CallStack {
+    static constexpr int capacity = 1000;
+    int32_t entries[capacity] = {};
+    int32_t depth = 0;
+};
+
+// One step of the postfix program of a numeric expression (script/expression.h).
+enum class ExprOpKind : uint8_t {
+    Const,       // push value
+    Var,         // push numeric variable `value`
+    VarAt,       // pop n, push numeric variable n
+    ArrayAt,     // pop `value` indices and the array number, push the element
+    Add, Sub, Mul, Div, Mod,
+};
+
+struct ExprOp {
+    ExprOpKind kind;
+    int32_t value;
+};
+
+using CommandFn = void (*)(Engine&);
+
+struct CommandTable {
+    std::unordered_map<std::string, CommandFn> commands;
+    // What the executor hands to the families above it: a text line to show (the text renderer)
+    // and the check made before every statement (the traps). Set when the families register.
+    void (*showText)(Engine& e, const std::string& text) = nullptr;
+    CommandFn beforeStatement = nullptr;
+    void add(const char* name, CommandFn fn) { commands[name] = fn; }
+    CommandFn find(const std::string& name) const {
+        auto it = commands.find(name);
+        return it == commands.end() ? nullptr : it->second;
+    }
+};
+
+// Decoded statements, keyed by the offset where they start (script/decode_cache.h).
+enum class DecodedKind : uint8_t { Command, Expression, Label };
+
+struct Decoded {
+    DecodedKind kind = DecodedKind::Command;
+    bool labelLogged = false;     // Label: already added to the label log
+    int32_t end = 0;              // scriptPos after the decoded bytes
+    CommandFn fn = nullptr;       // Command: a built-in command, or
+    int32_t user = -1;            // Command: the index of a user command
+    uint32_t userCount = 0;       // Command: number of user commands when decoded
+    uint32_t first = 0, count = 0;  // Expression: the program in DecodeCache::ops
+    ExprOp only{ExprOpKind::Const, 0};  // Expression: its one operation, when count is 1 (most are)
+    int32_t label = 0;            // Label: index in the label table
+};
+
+struct DecodeCache {
+    int32_t builtFor = -1;           // script length the table belongs to
+    std::vector<uint32_t> slotAt;    // offset -> 1 + index in entries (0: nothing decoded there)
+    std::vector<Decoded> entries;
+    std::vector<ExprOp> ops;
+};
+
+struct HookLabel {
+    std::string label;
+    bool active = false;
+};
+
+struct ExecState {
+    bool closing = false;    // the game is over: every wait and loop returns
+    std::string exitReason;  // "end", "quit" or "fatal" once the game is over
+    bool defineMode = false;
+    bool gameStarted = false;
+    bool quitRequested = false;
+    bool restartRequested = false;
+    bool resetRequested = false;
+    bool waitResetRequested = false;
+    bool preTextDone = false;
+    bool zenkakko = false;
+    bool pagetag = false;
+    bool englishMode = false;
+    bool linepage = false;
+    bool linepage2 = false;
+    int linepage2Lines = 0;
+    std::string currentLabel;
+    std::vector<std::string> userCommands;  // defsub names, lower case, in registration order
+    HookLabel textgosub, pretextgosub, loadgosub, rgosub;
+    // textgosub bookkeeping: a click wait (`@`, kind 0) or page wait (`\`, kind 1) was handed to the
+    // textgosub routine; atLineEnd: the `@` stood at the end of its script line. `texec` and
+    // `return` finish the wait.
+    bool waitPending = false;
+    int pendingKind = 0;
+    bool atLineEnd = false;
+    int readNesting = 0;  // see NestingGuard
+};
+
+struct ArrayRecord {
+    static constexpr int maxDimensions = 20;
+    std::vector<int32_t> data;
+    int32_t elementCount = 0;
+    int32_t dimensionCount = 0;
+    int32_t arrayNumber = 0;
+    int32_t maxIndex[maxDimensions] = {};
+};
+
+struct Variables {
+    static constexpr int count = 4096;
+    static constexpr int maxArrays = 4096;
+    static constexpr int maxAliases = 10000;
+    // More elements than this in one array is refused rather than exhausting memory.
+    static constexpr int64_t maxArrayElements = 16 * 1024 * 1024;
+    std::array<int32_t, count> num{};
+    std::array<std::string, count> str;
+    std::array<int32_t, count> clampMin;
+    std::array<int32_t, count> clampMax;
+    bool anyClamp = false;
+    std::vector<int32_t> clamped;  // numbers with a clamp range, so a store need not walk all 4096
+    int32_t globalBorder = 200;
+    std::vector<ArrayRecord> arrays;
+    std::unordered_map<int32_t, size_t> arrayIndex;  // array number -> position in arrays
+    std::vector<std::pair<std::string, int32_t>> numAliases;
+    std::vector<std::pair<std::string, std::string>> strAliases;
+    std::unordered_map<std::string, size_t> numAliasIndex;  // name -> position in numAliases
+    std::unordered_map<std::string, size_t> strAliasIndex;
+
+    Variables() { clampMin.fill(-1); clampMax.fill(-1); }
+};
+
+// An array element as the script names it: `?n[i][j]…`.
+struct ArrayReference {
+    int32_t arrayNumber = 0;
+    int32_t indexCount = 0;
+    int32_t indices[ArrayRecord::maxDimensions] = {};
+};
+
+struct CsvChannel {
+    std::string name;            // as the script gave it; empty: closed
+    bool writing = false;
+    bool scrambled = false;      // the "rc"/"wc" modes: every byte XOR the packed script's key
+    bool firstRecord = false;    // writing: no record written since csvopen
+    bool refused = false;        // writing outside the allowed folders: records are dropped
+    bool atEnd = false;          // a read met the end of the file
+    std::string path;            // writing: the file on disk
+    std::vector<char> bytes;     // reading: the whole file; writing: everything written so far
+    size_t readPos = 0;
+};
+
+// Milliseconds of the system's steady clock: the tick count the random generator starts from.
+uint32_t startSeed();
+
+struct Values {
+    uint32_t randomState = startSeed();  // the generator of rnd/rnd2, seeded when the engine starts
+    std::string versionStrings[2];  // set by `versionstr`, shown in the version box
+    CsvChannel csv;
+    int32_t testNumbers[2] = {0, 0};  // the two sprite numbers `testfunc` shows
+};
+
+struct MessageRecord {
+    std::string caption, text;  // Shift-JIS
+};
+
+// The result register that failing file operations and plug-ins set and `getret` reads.
+struct ResultRegister {
+    int32_t number = 0;
+    std::string text;
+};

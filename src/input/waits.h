@@ -1,0 +1,22 @@
+// The waits every part of the engine uses: the click wait with its animated cursor and the timed wait.
+#pragma once
+#include <cstdint>
+
+#include "engine/input_state.h"
+
+struct Engine;
+
+// Whether the player is holding the skip key (Ctrl, or Ctrl+Alt after `ctrlalt`).
+bool skipKeyHeld(Engine& e);
+
+// The click wait. cursor: -1 none, 0 the `@` cursor, 1 the `\` cursor, placed from (anchorX, anchorY)
+// when relative. Returns when the player clicked, or at once on Ctrl, skip mode or a reset request.
+void clickWait(Engine& e, int cursor, int anchorX, int anchorY);
+// The text's click (`@`) and page (`\`) waits at the text position the renderer last set.
+void clickWait(Engine& e, bool pageWait);
+// Waits ms; a skippable wait also ends on a left click, Ctrl or skip mode; any wait ends when Enter is
+// pressed and released. Returns true when it ended early.
+bool timedWait(Engine& e, int32_t ms, bool skippable);
+
+// Loads the default cursors (reset and start-up): missing files give small placeholders.
+void loadDefaultCursors(Engine& e);

@@ -1,0 +1,122 @@
+#include "script/source/source.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/game_files.h"
+
+namespace {
+
+// Text-mode read: CR LF becomes LF and a 0x1A byte ends the file.
+void appendTextFile(std::vector<char>& out, const std::vector<char>& data) {
+    const char* p = data.data();
+    const char* end = p + data.size();
+    if (const void* eof = std::memchr(p, 0x1A, data.size())) end = static_cast<const char*>(eof);
+    while (p < end) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+        const char* stop = cr ? cr : end;
+        out.insert(out.end(), p, stop);
+        if (!cr) break;
+        if (cr + 1 < end && cr[1] == '\n') {
+            p = cr + 1;  // drop the CR; the LF is copied with the next run
+        } else {
+            out.push_back('\r');
+            p = cr + 1;
+        }
+    }
+}
+
+void loadTextFiles(ScriptSource& src, const GameFiles& files) {
+    src.fromTextFiles = true;
+    src.text.clear();
+    size_t total = 0;
+    for (int i = 0; i < 100; ++i) {
+        std::string path = files.resolve(std::to_string(i) + ".txt");
+        if (path.empty() && i < 10) path = files.resolve("0" + std::to_string(i) + ".txt");
+        if (FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
+            std::fseek(f, 0, SEEK_END);
+            long n = std::ftell(f);
+            total += n > 0 ? static_cast<size_t>(n) : 0;
+            std::fclose(f);
+        }
+    }
+    src.text.reserve(total + 110);
+    for (int i = 0; i < 100; ++i) {
+        std::string name = std::to_string(i) + ".txt";
+        std::string path = files.resolve(name);
+        if (path.empty() && i < 10) path = files.resolve("0" + name);
+        std::vector<char> data;
+        if (!path.empty() && readWholeFile(path, data)) appendTextFile(src.text, data);
+        src.fileEnds[i] = static_cast<int32_t>(src.text.size());
+        src.text.push_back('\n');
+    }
+}
+
+void loadPackedFile(ScriptSource& src, const GameFiles& files, const char* name, unsigned char key) {
+    src.fromTextFiles = false;
+    std::fill(std::begin(src.fileEnds), std::end(src.fileEnds), 0);
+    src.fileEnds[99] = 0xFFFFFF;
+    std::vector<char> data;
+    src.text.clear();
+    if (readWholeFile(files.resolve(name), data)) {
+        src.text.reserve(data.size() + 2);
+        for (char c : data) src.text.push_back(static_cast<char>(static_cast<unsigned char>(c) ^ key));
+    }
+    src.text.push_back('\n');
+}
+
+}  // namespace
+
+void loadScript(ScriptSource& src, const GameFiles& files) {
+    std::fill(std::begin(src.fileEnds), std::end(src.fileEnds), 0);
+    if (files.exists("0.txt") || files.exists("00.txt"))
+        loadTextFiles(src, files);
+    else if (files.exists("velmsrc.zat"))
+        loadPackedFile(src, files, "velmsrc.zat", 0xC9);
+    else if (files.exists("velmsrc.dat"))
+        loadPackedFile(src, files, "velmsrc.dat", 0xB6);
+    else
+        loadTextFiles(src, files);
+    src.length = static_cast<int32_t>(src.text.size());
+    src.text.push_back('\0');
+    src.scriptPos = 0;
+}
+
+FirstLineOptions readFirstLineOptions(const ScriptSource& src, int currentWidth) {
+    FirstLineOptions o;
+    const char* t = src.text.data();
+    auto starts = [&](const char* s, size_t at = 0) {
+        size_t n = std::strlen(s);
+        return static_cast<size_t>(src.length) >= at + n && std::memcmp(t + at, s, n) == 0;
+    };
+    if (starts(";mode800")) { o.screenWidth = 800; o.screenHeight = 600; }
+    else if (starts(";mode400")) { o.screenWidth = 400; o.screenHeight = 300; }
+    else if (starts(";mode320")) { o.screenWidth = 320; o.screenHeight = 240; }
+    int width = o.screenWidth ? o.screenWidth : currentWidth;
+    if (starts(";value"))
+        o.globalBorder = std::atoi(t + 6);
+    else if (o.screenWidth && width != 640 && starts(",value", 8))
+        o.globalBorder = std::atoi(t + 14);
+    return o;
+}
+
+void locateOffset(const ScriptSource& src, int32_t offset, int& file, int& line) {
+    int f = 0;
+    int lines = 0, linesAtFileStart = 0;
+    const char* t = src.text.data();
+    for (int32_t j = 0; j < offset && j < src.length; ++j) {
+        if (f < 99 && j > src.fileEnds[f]) {
+            ++f;
+            linesAtFileStart = lines;
+        }
+        if (t[j] == '\n') ++lines;
+    }
+    file = f;
+    line = lines - linesAtFileStart + 1;
+}
+
+std::string scriptFileName(const GameFiles& files, int file) {
+    std::string name = std::to_string(file) + ".txt";
+    return files.exists(name) ? name : "0" + name;
+}
