@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ConditionCase{"%1=1", true, false}, ConditionCase{"%1==2", false, true}, ConditionCase{"%1!=2", true, false},
                     ConditionCase{"%1<>1", false, true}, ConditionCase{"%2>1", true, false}, ConditionCase{"%2>2", false, true},
                     ConditionCase{"%2>=2", true, false}, ConditionCase{"%1<2", true, false}, ConditionCase{"%1<1", false, true},
-                    ConditionCase{"%1<=0", false, true}, ConditionCase{"%1+1 == %2", true, false},
+                    ConditionCase{"%1<=0", false, true}, ConditionCase{"%1<=1", true, false}, ConditionCase{"%1+1 == %2", true, false},
                     ConditionCase{"$1==\"abc\"", true, false}, ConditionCase{"$1 < $2", true, false}, ConditionCase{"$2 <= $1", false, true},
                     ConditionCase{"$1+\"d\" = \"abcd\"", true, false}, ConditionCase{"%1==1 & %2==2", true, false},
                     ConditionCase{"%1==1 && %2==3", false, false}, ConditionCase{"%1==0 & %2==2", false, false},

@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExpressionCase{"2*(-3)", -6}, ExpressionCase{"-2*3", -6}, ExpressionCase{"%1*%2+five", 17},
                     ExpressionCase{"%%3", 4}, ExpressionCase{"?7[1][2]*2", 22}, ExpressionCase{"?7[%3-1][%3]", 11},
                     ExpressionCase{"[1+2]*[3+4]", 21}, ExpressionCase{"2147483647+1", -2147483647 - 1},
-                    ExpressionCase{"%1 MOD 2", 1}, ExpressionCase{"((2))", 2}, ExpressionCase{"1 + 2 * 3 - 4 / 2", 5}));
+                    ExpressionCase{"%1 MOD 2", 1}, ExpressionCase{"((2))", 2}, ExpressionCase{"1 + 2 * 3 - 4 / 2", 5},
+                    ExpressionCase{"10-7 mod 4", 7}));
 
 // A word beginning with `mod` is the operator only when a blank follows it: `%0 mod%1` ends after
 // %0, and `mod%1` is then read as the next command (which lacks its comma).
