@@ -142,14 +142,17 @@ TEST(DrawImage, ClipsAgainstClipRectScreenAndTarget) {
 }
 
 TEST(DrawImage, ClampsTheCellAndSkipsOtherDepths) {
-    ImageSurface img = picture(6, 1, [](int x, int) { return rgb(10 * (x / 2 + 1)); }, ModeCopy);
-    img.cellCount = 3;
-    img.currentCell = 5;
-    Surface dst = target();
-    drawImage(img, dst, nullptr, 0, 0, 640, 480);
-    EXPECT_EQ(img.currentCell, 2);
-    EXPECT_EQ(pixelAt(dst, 0, 0), rgb(30));
-    EXPECT_EQ(pixelAt(dst, 2, 0), grey) << "a cell is 2 pixels wide";
+    // Three cells of 2 pixels: 10, 20, 30. A cell at or past the count draws (and becomes) the last.
+    for (int cell : {3, 5}) {
+        ImageSurface img = picture(6, 1, [](int x, int) { return rgb(10 * (x / 2 + 1)); }, ModeCopy);
+        img.cellCount = 3;
+        img.currentCell = cell;
+        Surface dst = target();
+        drawImage(img, dst, nullptr, 0, 0, 640, 480);
+        EXPECT_EQ(img.currentCell, 2) << "cell " << cell;
+        EXPECT_EQ(pixelAt(dst, 0, 0), rgb(30)) << "cell " << cell;
+        EXPECT_EQ(pixelAt(dst, 2, 0), grey) << "cell " << cell << ": a cell is 2 pixels wide";
+    }
 
     ImageSurface fourBit;
     fourBit.dib.create(4, 4, 4);
