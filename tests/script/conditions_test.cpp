@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "script_test_util.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConditionCase{"%1==1 && %2==3", false, false}, ConditionCase{"%1==0 & %2==2", false, false},
                     ConditionCase{"%1==0 & %2==0", false, true},
                     ConditionCase{"lchk *start", true, false}, ConditionCase{"lchk *never", false, true},
-                    ConditionCase{"fchk \"bg\\a.bmp\"", false, true}));
+                    ConditionCase{"fchk \"bg\\a.bmp\"", false, true}),
+    [](const auto& i) { return caseName(i.param.condition); });
 
 TEST(Condition, NotifNeedsEveryTestFalse) {
     ScriptRun r("mov %1,2\nnotif %1==1 & %1==3 mov %10,1\nnotif %1==1 & %1==2 mov %11,1\nnotif %1==2 & %1==3 mov %12,1");
@@ -83,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConditionError{"if %0 ! 1 mov %1,1", "", "if条件式が間違っています。"},
                     ConditionError{"if flag==1 mov %1,1", "numalias flag,1\n", "if条件式が間違っています。"},
                     ConditionError{"", "if fchk \"a.bmp\" mov %1,1\n", "fchk条件式は、定義ブロックでは使えません。"},
-                    ConditionError{"", "if lchk *start mov %1,1\n", "lchk条件式は、定義ブロックでは使えません。"}));
+                    ConditionError{"", "if lchk *start mov %1,1\n", "lchk条件式は、定義ブロックでは使えません。"}),
+    [](const auto& i) { return caseName(std::string(i.param.body) + " " + i.param.define); });
 
 }  // namespace
