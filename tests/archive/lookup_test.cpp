@@ -52,6 +52,19 @@ TEST(ArchiveLookup, AMissingArchiveEndsTheSequence) {
     });
 }
 
+TEST(ArchiveLookup, TheSequenceEndsWithArc9) {
+    std::map<std::string, std::string> files{{"0.txt", script}, {"arc.kpa", makeArchive({{"a.txt", "zero"}})}};
+    for (int n = 1; n <= 10; ++n) {
+        std::string number = std::to_string(n);
+        files["arc" + number + ".kpa"] = makeArchive({{"only" + number + ".txt", number}});
+    }
+    TestGame g(files);
+    beforeAndAfterIndex(g.e(), [&](const char* how) {
+        EXPECT_EQ(read(g.e(), "only9.txt"), "9") << how;
+        EXPECT_FALSE(resourceExists(g.e(), "only10.txt")) << how << ": arc10.kpa is not an archive of the game";
+    });
+}
+
 TEST(ArchiveLookup, ScanFindsOnlyLowerCaseNamesTheIndexFindsAny) {
     TestGame g({{"0.txt", script},
                 {"arc.kpa", makeArchive({{"data\\bg.bmp", "lower"}, {"Data\\Up.txt", "mixed"}})}});

@@ -107,6 +107,18 @@ TEST(Effects, OnlyTheAreaChangesInItsTime) {
     EXPECT_EQ(r.now() - start, 480u + 30);
 }
 
+// The mosaic-in effect covers the whole screen whatever area it is given, so it must end with the
+// whole scene shown, not the fine mosaic outside the area.
+TEST(Effects, MosaicInEndsOnTheWholeSceneWhateverTheArea) {
+    Rig r;
+    uint8_t* odd = r.e.gfx.scene.at(42, 42);  // outside the area, and no mosaic block's corner
+    odd[0] = 0, odd[1] = 0xFF, odd[2] = 0;
+    Rect area{10, 10, 19, 19};
+    runEffect(r.e, 17, 100, "", &area);
+    EXPECT_EQ(pixelAt(r.display(), 42, 42), 0x00FF00u);
+    EXPECT_EQ(r.display().pixels, r.e.gfx.scene.pixels);
+}
+
 TEST(Effects, SpeedSettingsAndSkipping) {
     struct Case {
         const char* name;

@@ -129,6 +129,18 @@ TEST(TransformedSprites, RotationIsCorrectedOnce) {
     EXPECT_EQ(g.e().gfx.transformed[1].rotation, 350);
 }
 
+TEST(TransformedSprites, ACellAtTheCountDrawsTheLast) {
+    TransformedSprite t;
+    t.x = t.y = 5;
+    t.pic.dib = makeSurface(6, 2, [](int x, int) { return uint32_t(x / 2 + 1) * 0x0A0A0A; });  // cells 10, 20, 30
+    t.pic.cellCount = 3;
+    t.pic.currentCell = 3;
+    Surface target = makeSurface(16, 16, [](int, int) { return 0u; });
+    drawTransformedSprite(t, target, {0, 0, 15, 15}, 640, 480);
+    EXPECT_EQ(t.pic.currentCell, 2);
+    EXPECT_EQ(pixelAt(target, 5, 5), 0x1E1E1Eu) << "the centre shows the last cell";
+}
+
 TEST(Sprites, GradationRecoloursTheKeyRows) {
     TestGame g(game("lsp 0,\":a;grad.bmp\",0,0\nsp_rgb_gradation 0,0,0,0,200,100,0,0,255,0,7\n"));
     ASSERT_EQ(g.run(), "end") << g.fatalText();

@@ -26,12 +26,14 @@ uint32_t rgb(int v) { return uint32_t(v) << 16 | uint32_t(v) << 8 | uint32_t(v);
 
 TEST(BlendTable, IsTheIntegerProduct) {
     const BlendTable& t = blendTable();
-    EXPECT_EQ(t.t[255][77], 77);
+    EXPECT_EQ(t.t[255][77], 77);   // 19635 / 255 = 77 exactly (a shift by 8 would give 76)
     EXPECT_EQ(t.t[0][200], 0);
-    EXPECT_EQ(t.t[128][200], 128 * 200 / 255);
+    EXPECT_EQ(t.t[128][200], 100);  // 25600 / 255 = 100.4
+    EXPECT_EQ(t.t[200][191], 149);  // 38200 / 255 = 149.8, floored rather than rounded
 }
 
-// One pixel of colour c (with mask m in alpha mode) over the grey target.
+// A row of 17 pixels of colour c (with mask m beside it in alpha mode) over the grey target. The
+// first 16 pixels go through the wide inner loop, the 17th through the narrow one; both must agree.
 struct BlendCase {
     const char* name;
     int mode;
@@ -41,30 +43,41 @@ struct BlendCase {
     int expected;
 };
 
-TEST(DrawImage, BlendsEachModeAsSpecified) {
-    const BlendTable& t = blendTable();
+TEST(DrawImage, BlendsEachMode) {
+    // Worked out by hand over the target's 100; "a·b/255" is the product divided by 255 and floored.
     const BlendCase cases[] = {
-        {"alpha opaque", ModeAlpha, false, -1, 200, 64, t.t[200][191] + t.t[100][64]},
+        // 200·(255−64)/255 + 100·64/255 = 38200/255 + 6400/255 = 149 + 25
+        {"alpha opaque", ModeAlpha, false, -1, 200, 64, 174},
+        // 200·0/255 + 100·255/255 = 0 + 100
         {"alpha fully transparent", ModeAlpha, false, -1, 200, 255, 100},
-        {"alpha with opacity", ModeAlpha, false, 128, 200, 64,
-         t.t[200][t.t[191][128]] + t.t[100][255 - t.t[191][128]]},
-        {"premultiplied opaque", ModeAlpha, true, -1, 200, 64, std::min(255, 200 + t.t[100][64])},
+        // picture weight k = (255−64)·128/255 = 24448/255 = 95;
+        // 200·95/255 + 100·(255−95)/255 = 19000/255 + 16000/255 = 74 + 62
+        {"alpha with opacity", ModeAlpha, false, 128, 200, 64, 136},
+        // min(255, 200 + 100·64/255) = 200 + 25
+        {"premultiplied opaque", ModeAlpha, true, -1, 200, 64, 225},
+        // min(255, 255 + 100·200/255) = min(255, 255 + 78)
         {"premultiplied saturates", ModeAlpha, true, -1, 255, 200, 255},
-        {"premultiplied with opacity", ModeAlpha, true, 100, 200, 64, t.t[200][100] + t.t[100][64]},
+        // min(255, 200·100/255 + 100·64/255) = 20000/255 + 6400/255 = 78 + 25
+        {"premultiplied with opacity", ModeAlpha, true, 100, 200, 64, 103},
         {"copy opaque", ModeCopy, false, -1, 200, 0, 200},
+        // 200·0/255 + 100·255/255 = 0 + 100
         {"copy opacity 0", ModeCopy, false, 0, 200, 0, 100},
+        // 200·255/255 + 100·0/255 = 200 + 0
         {"copy opacity 255", ModeCopy, false, 255, 200, 0, 200},
-        {"copy opacity 128", ModeCopy, false, 128, 200, 0, t.t[200][128] + t.t[100][127]},
+        // 200·128/255 + 100·127/255 = 25600/255 + 12700/255 = 100 + 49
+        {"copy opacity 128", ModeCopy, false, 128, 200, 0, 149},
     };
+    constexpr int width = 17;
     for (const BlendCase& c : cases) {
         bool alpha = c.mode == ModeAlpha;
-        ImageSurface img = picture(alpha ? 2 : 1, 1, [&](int x, int) { return rgb(x == 0 ? c.colour : c.mask); }, c.mode,
-                                   c.opacity);
+        ImageSurface img = picture(alpha ? 2 * width : width, 1,
+                                   [&](int x, int) { return rgb(x < width ? c.colour : c.mask); }, c.mode, c.opacity);
         img.premultiplied = c.premultiplied;
-        Surface dst = target();
+        Surface dst = target(24, 4);
         drawImage(img, dst, nullptr, 3, 2, 640, 480);
-        EXPECT_EQ(pixelAt(dst, 3, 2), rgb(c.expected)) << c.name;
-        EXPECT_EQ(pixelAt(dst, 4, 2), grey) << c.name << ": only the visible half is drawn";
+        EXPECT_EQ(pixelAt(dst, 3, 2), rgb(c.expected)) << c.name << ": first pixel";
+        EXPECT_EQ(pixelAt(dst, 3 + width - 1, 2), rgb(c.expected)) << c.name << ": last pixel";
+        EXPECT_EQ(pixelAt(dst, 3 + width, 2), grey) << c.name << ": only the visible half is drawn";
     }
 }
 
@@ -143,14 +156,17 @@ TEST(DrawImage, ClipsAgainstClipRectScreenAndTarget) {
 }
 
 TEST(DrawImage, ClampsTheCellAndSkipsOtherDepths) {
-    ImageSurface img = picture(6, 1, [](int x, int) { return rgb(10 * (x / 2 + 1)); }, ModeCopy);
-    img.cellCount = 3;
-    img.currentCell = 5;
-    Surface dst = target();
-    drawImage(img, dst, nullptr, 0, 0, 640, 480);
-    EXPECT_EQ(img.currentCell, 2);
-    EXPECT_EQ(pixelAt(dst, 0, 0), rgb(30));
-    EXPECT_EQ(pixelAt(dst, 2, 0), grey) << "a cell is 2 pixels wide";
+    // Three cells of 2 pixels: 10, 20, 30. A cell at or past the count draws (and becomes) the last.
+    for (int cell : {3, 5}) {
+        ImageSurface img = picture(6, 1, [](int x, int) { return rgb(10 * (x / 2 + 1)); }, ModeCopy);
+        img.cellCount = 3;
+        img.currentCell = cell;
+        Surface dst = target();
+        drawImage(img, dst, nullptr, 0, 0, 640, 480);
+        EXPECT_EQ(img.currentCell, 2) << "cell " << cell;
+        EXPECT_EQ(pixelAt(dst, 0, 0), rgb(30)) << "cell " << cell;
+        EXPECT_EQ(pixelAt(dst, 2, 0), grey) << "cell " << cell << ": a cell is 2 pixels wide";
+    }
 
     ImageSurface fourBit;
     fourBit.dib.create(4, 4, 4);

@@ -1,6 +1,7 @@
 // Script errors of the button commands, and the table's capacity.
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/test_game.h"
 
 namespace {
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"isdown 1", "構文エラー", "isdownの引数は数字変数です。"},
         ErrorCase{"gettextbtnstr %1,0", "構文エラー", "gettextbtnstrの第１引数は文字変数です。"},
         ErrorCase{"exbtn_d \"P1,0 Q5\"\nbtnwait %1", "エラー", "拡張ボタン指定が間違っています：P1,0 Q5"},
-        ErrorCase{"exbtn_d \"S1\"\nbtnwait %1", "エラー", "拡張ボタン指定が間違っています：S1"}));
+        ErrorCase{"exbtn_d \"S1\"\nbtnwait %1", "エラー", "拡張ボタン指定が間違っています：S1"}),
+    [](const auto& i) { return caseName(i.param.body); });
 
 TEST(ButtonTable, FiveHundredElevenFitAndBtncancelRemovesTheLast) {
     TestGame g(Files{{"0.txt",

@@ -1,6 +1,7 @@
 // Click traps of every kind, stop and resume, the timer trap and lr_trap_value, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/test_game.h"
 
 namespace {
@@ -39,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Traps, ClickTrapKinds,
                                            TrapCase{"r_trap", "@700 rclick", true},
                                            TrapCase{"trap2", "@700 menu 40006", true},
                                            TrapCase{"lr_trap2", "@700 menu 40006", true},
-                                           TrapCase{"lr_trap2", "@700 rclick", true}));
+                                           TrapCase{"lr_trap2", "@700 rclick", true}),
+                         [](const auto& i) { return caseName(std::string(i.param.trap) + " " + i.param.input); });
 
 const char* stopResumeGame =
     "*define\ngame\n*start\ntrap *hit\ntrap stop\nwait 1000\nresettimer\nwait 10\ngettimer %3\n"

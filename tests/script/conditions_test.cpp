@@ -5,6 +5,7 @@
 
 #include "script_test_util.h"
 #include "script/reader.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -33,13 +34,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ConditionCase{"%1=1", true, false}, ConditionCase{"%1==2", false, true}, ConditionCase{"%1!=2", true, false},
                     ConditionCase{"%1<>1", false, true}, ConditionCase{"%2>1", true, false}, ConditionCase{"%2>2", false, true},
                     ConditionCase{"%2>=2", true, false}, ConditionCase{"%1<2", true, false}, ConditionCase{"%1<1", false, true},
-                    ConditionCase{"%1<=0", false, true}, ConditionCase{"%1+1 == %2", true, false},
+                    ConditionCase{"%1<=0", false, true}, ConditionCase{"%1<=1", true, false}, ConditionCase{"%1+1 == %2", true, false},
                     ConditionCase{"$1==\"abc\"", true, false}, ConditionCase{"$1 < $2", true, false}, ConditionCase{"$2 <= $1", false, true},
                     ConditionCase{"$1+\"d\" = \"abcd\"", true, false}, ConditionCase{"%1==1 & %2==2", true, false},
                     ConditionCase{"%1==1 && %2==3", false, false}, ConditionCase{"%1==0 & %2==2", false, false},
                     ConditionCase{"%1==0 & %2==0", false, true},
                     ConditionCase{"lchk *start", true, false}, ConditionCase{"lchk *never", false, true},
-                    ConditionCase{"fchk \"bg\\a.bmp\"", false, true}));
+                    ConditionCase{"fchk \"bg\\a.bmp\"", false, true}),
+    [](const auto& i) { return caseName(i.param.condition); });
 
 TEST(Condition, NotifNeedsEveryTestFalse) {
     ScriptRun r("mov %1,2\nnotif %1==1 & %1==3 mov %10,1\nnotif %1==1 & %1==2 mov %11,1\nnotif %1==2 & %1==3 mov %12,1");
@@ -84,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConditionError{"if %0 ! 1 mov %1,1", "", "if条件式が間違っています。"},
                     ConditionError{"if flag==1 mov %1,1", "numalias flag,1\n", "if条件式が間違っています。"},
                     ConditionError{"", "if fchk \"a.bmp\" mov %1,1\n", "fchk条件式は、定義ブロックでは使えません。"},
-                    ConditionError{"", "if lchk *start mov %1,1\n", "lchk条件式は、定義ブロックでは使えません。"}));
+                    ConditionError{"", "if lchk *start mov %1,1\n", "lchk条件式は、定義ブロックでは使えません。"}),
+    [](const auto& i) { return caseName(std::string(i.param.body) + " " + i.param.define); });
 
 }  // namespace

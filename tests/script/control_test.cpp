@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "script_test_util.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DepthCase{1000, "mov %3,1", false, ""},
                     DepthCase{1000, "gosub *leaf", true, "gosub文のせいでスタックが溢れました。"},
                     DepthCase{996, "for %4=1 to 1:next", false, ""},
-                    DepthCase{997, "for %4=1 to 1:next", true, "for文のせいでスタックが溢れました。"}));
+                    DepthCase{997, "for %4=1 to 1:next", true, "for文のせいでスタックが溢れました。"}),
+    [](const auto& i) { return caseName(std::to_string(i.param.depth) + " deep " + i.param.sub); });
 
 struct StackFault {
     const char* body;
@@ -79,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StackFault{"gosub *s\n*s\nnext", "next文とfor文が正しく対応していません。"},
                     StackFault{"break", "break文とfor文が正しく対応していません。"},
                     StackFault{"noreturn", "noreturnとgosub文が正しく対応していません。"},
-                    StackFault{"getparam %1", "getparam"}));
+                    StackFault{"getparam %1", "getparam"}),
+    [](const auto& i) { return caseName(i.param.body); });
 
 struct LoopCase {
     const char* header;
@@ -101,7 +104,8 @@ TEST_P(ForLoop, RunsItsBody) {
 INSTANTIATE_TEST_SUITE_P(Table, ForLoop,
                          testing::Values(LoopCase{"for %0=1 to 3", 3, 4}, LoopCase{"for %0=5 to 1 step -2", 3, -1},
                                          LoopCase{"for %0=3 to 1", 0, 3}, LoopCase{"for %0 = 2 to 2", 1, 3},
-                                         LoopCase{"for %0=0 to 10 step 5", 3, 15}));
+                                         LoopCase{"for %0=0 to 10 step 5", 3, 15}),
+                         [](const auto& i) { return caseName(i.param.header); });
 
 TEST(ForLoop, SkippedLoopContinuesBehindTheFirstNext) {
     ScriptRun r("for %0=3 to 1\nfor %1=1 to 2\nmov %5,1\nnext\nmov %6,1\nnext\nmov %7,1");

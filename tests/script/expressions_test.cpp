@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "script_test_util.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ExpressionCase{"2*(-3)", -6}, ExpressionCase{"-2*3", -6}, ExpressionCase{"%1*%2+five", 17},
                     ExpressionCase{"%%3", 4}, ExpressionCase{"?7[1][2]*2", 22}, ExpressionCase{"?7[%3-1][%3]", 11},
                     ExpressionCase{"[1+2]*[3+4]", 21}, ExpressionCase{"2147483647+1", -2147483647 - 1},
-                    ExpressionCase{"%1 MOD 2", 1}, ExpressionCase{"((2))", 2}, ExpressionCase{"1 + 2 * 3 - 4 / 2", 5}));
+                    ExpressionCase{"%1 MOD 2", 1}, ExpressionCase{"((2))", 2}, ExpressionCase{"1 + 2 * 3 - 4 / 2", 5},
+                    ExpressionCase{"10-7 mod 4", 7}),
+    [](const auto& i) { return caseName(i.param.expression); });
 
 // A word beginning with `mod` is the operator only when a blank follows it: `%0 mod%1` ends after
 // %0, and `mod%1` is then read as the next command (which lacks its comma).
@@ -74,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"mov %0,1 mod %5", "０除算エラー", "０で剰余演算しました。"},
                     ErrorCase{"mov %0,nosuchalias", "構文エラー", "数字がくるべきところに数字がありません。"},
                     ErrorCase{"mov %0,1234567890123456789", "構文エラー", "数字が長すぎます。"},
-                    ErrorCase{"mov %0,%4096", "エラー", "範囲外"}, ErrorCase{"mov %0,[1+2", "エラー", "数値の記述に間違いがあります"}));
+                    ErrorCase{"mov %0,%4096", "エラー", "範囲外"}, ErrorCase{"mov %0,[1+2", "エラー", "数値の記述に間違いがあります"}),
+    [](const auto& i) { return caseName(i.param.statement); });
 
 // A remembered program meets a division by zero only on a later pass: the error is the same as on
 // a first reading, at the same place.

@@ -10,6 +10,7 @@
 #include "core/sjis.h"
 #include "script_test_util.h"
 #include "shell/shell.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -109,7 +110,8 @@ TEST_P(Csv, WritesAndReadsBack) {
     EXPECT_EQ(r.num(11), 1) << "the last read met the end of the file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Csv, testing::Values(CsvCase{"", false}, CsvCase{"c", true}));
+INSTANTIATE_TEST_SUITE_P(Modes, Csv, testing::Values(CsvCase{"", false}, CsvCase{"c", true}),
+                         [](const auto& i) { return std::string(i.param.scrambled ? "Scrambled" : "Plain"); });
 
 struct CsvFault {
     const char* body;
@@ -133,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CsvFault{"csvopen \"a.csv\",\"x\"", "csvファイルが開けません。"},
                     CsvFault{"csvopen \"a.csv\",\"w\":csvopen \"b.csv\",\"w\"", "CSVファイルを二つ同時に開こうとしました。"},
                     CsvFault{"csvopen \"a.csv\",\"w\":csvwrite ?1", "csvwriteの指定が間違っています。"},
-                    CsvFault{"csvopen \"a.csv\",\"w\":csvclose:csvopen \"a.csv\",\"r\":csvread 5", "csvreadの指定が間違っています。"}));
+                    CsvFault{"csvopen \"a.csv\",\"w\":csvclose:csvopen \"a.csv\",\"r\":csvread 5", "csvreadの指定が間違っています。"}),
+    [](const auto& i) { return caseName(i.param.body); });
 
 TEST(MessageBoxes, AnswersComeFromTheInput) {
     ScriptRun r("mesbox \"本文\",\"題\"\nyesnobox %1,\"続けますか\",\"確認\"\nyesnobox %2,\"a\",\"b\"\nokcancelbox %3,\"c\",\"d\"\n"

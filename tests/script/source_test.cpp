@@ -33,7 +33,7 @@ std::string xorBytes(const std::string& s, unsigned char key) {
 
 std::string lfs(int n) { return std::string(static_cast<size_t>(n), '\n'); }
 
-TEST(ScriptLoading, ChoosesTheSourceLikeTheOriginal) {
+TEST(ScriptLoading, ChoosesTheScriptFiles) {
     struct Case {
         const char* what;
         std::map<std::string, std::string> files;

@@ -7,6 +7,7 @@
 
 #include "core/sjis.h"
 #include "script_test_util.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrongDestination{"csveof $0", "csveofの第一引数は数字変数です。", "構文エラー"},
         WrongDestination{"yesnobox $0,\"a\",\"b\"", "yesnoboxの引数は数字変数です。", "構文エラー"},
         WrongDestination{"okcancelbox $0,\"a\",\"b\"", "okcancelboxの引数は数字変数です。", "構文エラー"},
-        WrongDestination{"gettag 5", "gettag", "スタックエラー"}));
+        WrongDestination{"gettag 5", "gettag", "スタックエラー"}),
+    [](const auto& i) { return caseName(i.param.statement); });
 
 }  // namespace

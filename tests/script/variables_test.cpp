@@ -5,6 +5,7 @@
 
 #include "script_test_util.h"
 #include "script/variables.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"mov %0,%%300", "mov %300,-5\n", "-5"},
         Fault{"", "numalias a,1\nnumalias a,2\n", "数字エイリアスaが二重定義されています。"},
         Fault{"", "stralias s,\"x\"\nstralias s,\"y\"\n", "文字列エイリアスsが二重定義されています。"},
-        Fault{"", "numalias a,b+1\nnumalias b,1\n", "数字がくるべきところに数字がありません。"}));
+        Fault{"", "numalias a,b+1\nnumalias b,1\n", "数字がくるべきところに数字がありません。"}),
+    [](const auto& i) { return caseName(std::string(i.param.define) + " " + i.param.body); });
 
 TEST(Arrays, TooManyArraysIsFatal) {
     std::string define;
@@ -91,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Clamp,
                                          ClampCase{"intlimit 5,0,10", "add %5,7:add %5,7", 10},
                                          ClampCase{"intlimit 5,0,10", "sub %5,30", 0},
                                          ClampCase{"intlimit 5,0,10", "atoi %5,\"99\"", 99},
-                                         ClampCase{"intlimit 5,0,-1", "mov %5,99", 99}));
+                                         ClampCase{"intlimit 5,0,-1", "mov %5,99", 99}),
+                         [](const auto& i) { return caseName(std::string(i.param.limit) + " " + i.param.store); });
 
 TEST(GlobalBorder, ResetClearsOnlyLocalVariables) {
     ScriptRun r("inc %200:mov %199,%199+1:mov $199,\"a\"+$199\nif %200<2 reset\nmov %1,%199:mov $1,$199");

@@ -7,7 +7,6 @@
 //   png FILE ~ N in expect.txt: the final screenshot matches the reference picture FILE (beside
 //                expect.txt) with no channel differing by more than N
 #include <dirent.h>
-#include <png.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -17,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "core/sjis.h"
 #include "shell/shell.h"
+#include "support/png_read.h"
 #include "support/test_game.h"
 
 namespace {
@@ -83,31 +83,17 @@ std::string lookup(const nlohmann::json& dump, const std::string& path, bool& fo
     return cur->is_string() ? cur->get<std::string>() : cur->dump();
 }
 
-// RGB bytes of a PNG file; empty when it cannot be read.
-std::vector<uint8_t> readPngRgb(const std::string& path, int& w, int& h) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
-    img.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) return {};
-    w = static_cast<int>(img.width);
-    h = static_cast<int>(img.height);
-    return px;
-}
-
 // Compares the screenshot with the reference; a message when they differ.
 std::string comparePictures(const std::string& shot, const std::string& reference, int tolerance) {
-    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-    std::vector<uint8_t> a = readPngRgb(shot, w1, h1), b = readPngRgb(reference, w2, h2);
+    RgbPicture a = readPng(shot), b = readPng(reference);
     if (a.empty()) return "no screenshot";
     if (b.empty()) return "cannot read " + reference;
-    if (w1 != w2 || h1 != h2) return "size differs";
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::abs(a[i] - b[i]) > tolerance) {
+    if (a.width != b.width || a.height != b.height) return "size differs";
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+        if (std::abs(a.rgb[i] - b.rgb[i]) > tolerance) {
             size_t p = i / 3;
-            return "pixel (" + std::to_string(p % w1) + ", " + std::to_string(p / w1) + ") differs by " +
-                   std::to_string(std::abs(a[i] - b[i]));
+            return "pixel (" + std::to_string(p % a.width) + ", " + std::to_string(p / a.width) + ") differs by " +
+                   std::to_string(std::abs(a.rgb[i] - b.rgb[i]));
         }
     return "";
 }

@@ -1,6 +1,7 @@
 // Script errors of the choice and prompt commands, and the custom-choice helpers.
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/test_game.h"
 
 namespace {
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"menuselectcolor #ffffff,#000000,1", "エラー", "menuselectcolorのパラメータが違います。"},
         ErrorCase{"getcselstr %1,0", "構文エラー", "getcselstrの第一引数は文字変数です。"},
         ErrorCase{"nextcsel $1", "エラー", "nextcsel命令の第一パラメータは数字変数です。"},
-        ErrorCase{"textfield %1,0,0,10,10,16,0,8", "エラー", "textfield命令の第一引数は文字列変数です"}));
+        ErrorCase{"textfield %1,0,0,10,10,16,0,8", "エラー", "textfield命令の第一引数は文字列変数です"}),
+    [](const auto& i) { return caseName(i.param.body); });
 
 TEST(Choices, FiftyItemsFit) {
     std::string s = "*define\ngame\n*start\nselnum %1";

@@ -6,7 +6,6 @@
 // coloured word, the one-pixel shadow to the right and the (2, 2) shadow below right, kinsoku
 // keeping 。 and 、 off the line starts, vertical forms for ー, 「 and 。.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "platform/png_write.h"
 #include "core/sjis.h"
+#include "support/png_read.h"
 #include "support/test_game.h"
 #include "text/hooks.h"
 #include "graphics/graphics.h"
@@ -22,19 +22,6 @@
 namespace {
 
 const std::string goldenDir = std::string(VELMORA_SCENARIOS) + "/../text/golden/";
-
-// RGB rows top-down; empty when the file is missing or unreadable.
-std::vector<uint8_t> readPng(const std::string& path, int& w, int& h) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return {};
-    img.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) return {};
-    w = static_cast<int>(img.width);
-    h = static_cast<int>(img.height);
-    return rgb;
-}
 
 // A backdrop with light and dark areas, so both the text and its shadow show.
 void paintBackdrop(Surface& s) {
@@ -67,16 +54,15 @@ void compareWithGolden(const Surface& s, const std::string& name) {
         ASSERT_TRUE(writePng(s, path));
         return;
     }
-    int w = 0, h = 0;
-    std::vector<uint8_t> ref = readPng(path, w, h);
+    RgbPicture ref = readPng(path);
     ASSERT_FALSE(ref.empty()) << "missing reference " << path;
-    ASSERT_EQ(w, s.width);
-    ASSERT_EQ(h, s.height);
-    int off = 0, worst = 0;
+    ASSERT_EQ(ref.width, s.width);
+    ASSERT_EQ(ref.height, s.height);
+    int w = ref.width, h = ref.height, off = 0, worst = 0;
     for (int y = 0; y < h; ++y) {
         const uint8_t* p = s.row(y);
         for (int x = 0; x < w; ++x) {
-            const uint8_t* q = &ref[(size_t(y) * w + x) * 3];
+            const uint8_t* q = ref.at(x, y);
             int d = std::max({std::abs(p[x * 3 + 2] - q[0]), std::abs(p[x * 3 + 1] - q[1]), std::abs(p[x * 3] - q[2])});
             worst = std::max(worst, d);
             off += d > 32;
