@@ -12,8 +12,8 @@
 #include "archive/lzss.h"
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
+#include "platform/system_files.h"
 #include "shell/engine.h"
-#include "shell/shell.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/system_files.h"
 #include "shell/engine.h"
 #include "shell/shell.h"
 

@@ -8,10 +8,10 @@
 
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
+#include "platform/system_files.h"
 #include "script/labels.h"
 #include "script/source.h"
 #include "shell/engine.h"
-#include "shell/shell.h"
 
 namespace {
 

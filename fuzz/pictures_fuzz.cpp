@@ -6,6 +6,7 @@
 #include "graphics/graphics.h"
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
+#include "platform/system_files.h"
 #include "shell/engine.h"
 #include "shell/shell.h"
 

@@ -15,6 +15,7 @@
 #include "platform/png_write.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sjis.h"
+#include "platform/system_files.h"
 #include "shell/engine.h"
 #include "shell/shell.h"
 
@@ -227,6 +228,6 @@ int main(int argc, char** argv) {
     shutdownEngine(e);
     if (!cl.dump.empty()) writeDump(cl.dump);
     if (!cl.screenshot.empty()) writeShot(cl.screenshot);
-    if (lock >= 0) close(lock);
+    releaseInstanceLock(lock);
     return exitStatus(e.exitReason);
 }

@@ -12,11 +12,4 @@ void runGame(Engine& e);
 // Shutdown work that must happen however the run ended.
 void shutdownEngine(Engine& e);
 
-// The single-instance guard: a lock file in the save folder. Returns the descriptor, or -1 when
-// another copy holds it.
-int acquireInstanceLock(const std::string& saveDir);
-// A private temporary folder under $TMPDIR; removeTree deletes it at exit.
-std::string makeTempDir();
-void removeTree(const std::string& dir);
-
 std::string dumpState(const Engine& e);

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "platform/sjis.h"
+#include "platform/system_files.h"
 #include "script_test_util.h"
-#include "shell/shell.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "platform/game_files.h"
 #include "platform/sjis.h"
+#include "platform/system_files.h"
 #include "script/source.h"
-#include "shell/shell.h"
 #include "support/test_game.h"
 
 namespace {

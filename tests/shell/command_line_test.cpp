@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "platform/sjis.h"
-#include "shell/shell.h"
+#include "platform/system_files.h"
 #include "support/test_game.h"
 
 namespace {

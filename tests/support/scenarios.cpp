@@ -16,7 +16,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/sjis.h"
-#include "shell/shell.h"
+#include "platform/system_files.h"
 #include "support/test_game.h"
 
 namespace {
