@@ -37,11 +37,12 @@ TEST(Programs, RunInTheirFolderAndNeverLingerOnceEnded) {
     where << std::ifstream(dir + "/where.txt").rdbuf();
     EXPECT_EQ(where.str(), std::string(real) + "\n");
 
-    std::unique_ptr<StartedProgram> dropped = startCommandLine("sleep 0.2", dir);
+    std::unique_ptr<StartedProgram> dropped = startCommandLine("while [ ! -e go ]; do sleep 0.01; done", dir);
     ASSERT_TRUE(dropped);
     int pid = dropped->pid();
     dropped.reset();
-    EXPECT_EQ(kill(pid, 0), 0) << "still running when its handle went";
+    EXPECT_EQ(kill(pid, 0), 0) << "it runs on after its handle went";
+    writeFile(dir + "/go", "");
     // A finished program that nobody collected would still answer kill(pid, 0).
     EXPECT_TRUE(eventually([&] { return kill(pid, 0) != 0 && errno == ESRCH; }));
     removeTree(dir);
