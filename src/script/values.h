@@ -19,11 +19,8 @@ struct CsvChannel {
     size_t readPos = 0;
 };
 
-// Milliseconds of the system's steady clock: the tick count the random generator starts from.
-uint32_t startSeed();
-
 struct Values {
-    uint32_t randomState = startSeed();  // the generator of rnd/rnd2, seeded when the engine starts
+    uint32_t randomState = 0;  // the generator of rnd/rnd2; initEngine seeds it from the platform
     std::string versionStrings[2];  // set by `versionstr`, shown in the version box
     CsvChannel csv;
     int32_t testNumbers[2] = {0, 0};  // the two sprite numbers `testfunc` shows
@@ -44,6 +41,9 @@ struct Destination {
 Destination readDestination(Engine& e, bool numberIsExpression = false);
 // Fatal error for a destination of the wrong kind (caption "構文エラー" unless given).
 [[noreturn]] void wrongDestination(Engine& e, const char* messageUtf8, const char* captionUtf8 = "構文エラー");
+// The next number 0 … 32767 of the engine's one pseudo-random generator (rnd, rnd2 and every other
+// random choice draw from it, so the platform's seed decides them all).
+int32_t nextRandom(Engine& e);
 // Writes and closes an open CSV file (csvclose, and when the engine shuts down).
 void closeCsvChannel(Engine& e);
 

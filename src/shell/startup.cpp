@@ -7,6 +7,7 @@
 
 void initEngine(Engine& e) {
     registerAllCommands(e.commands);
+    e.values.randomState = e.platform.randomSeed();
     setArchiveExportEngine(&e);
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
 }
