@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "engine/engine.h"
 #include "shell/shell.h"
+#include "platform/system_files.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 #include "platform/headless/headless.h"
 #include "engine/engine.h"
+#include "platform/system_files.h"
 #include "shell/shell.h"
 
 namespace {

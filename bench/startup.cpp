@@ -8,6 +8,7 @@
 
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
+#include "platform/system_files.h"
 #include "script/labels.h"
 #include "script/source/source.h"
 #include "engine/engine.h"

@@ -7,6 +7,7 @@
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
 #include "engine/engine.h"
+#include "platform/system_files.h"
 #include "shell/shell.h"
 
 namespace {

@@ -16,6 +16,8 @@
 #include "platform/sdl/sdl_platform.h"
 #include "core/sjis.h"
 #include "engine/engine.h"
+#include "platform/system_files.h"
+#include "platform/wall_clock.h"
 #include "shell/shell.h"
 
 #ifndef VELMORA_VERSION
@@ -42,6 +44,13 @@ const char* usage =
     "  --window            start windowed\n"
     "  --allow-exec        let scripts start programs and open documents\n"
     "  --allow-plugins     let scripts load plug-in libraries from the game folder\n"
+    "  --seed N            the seed of rnd and of every other pseudo-random choice (headless\n"
+    "                      default: a fixed seed, so runs repeat; in a window the default comes\n"
+    "                      from the clock); N from 0 to 4294967295\n"
+    "  --date YYYY-MM-DDTHH:MM:SS\n"
+    "                      the local date and time at which the clock starts (headless; default\n"
+    "                      the real date); in a window it sets the starting wall clock, which then\n"
+    "                      advances in real time\n"
     "  --list-commands     print the names of the built-in commands and exit\n"
     "  --version           print the version and exit\n"
     "  --help              print this help and exit\n"
@@ -51,6 +60,7 @@ const char* usage =
 
 struct CommandLine {
     Options engine;
+    WorldStart world;
     bool headless = false;
     std::string input, dump, screenshot, audioOut;
     long long maxMs = 3600000;
@@ -86,7 +96,7 @@ int parse(int argc, char** argv, CommandLine& cl) {
         } else if (a == "--headless") {
             cl.headless = true;
         } else if (a == "--input" || a == "--dump" || a == "--screenshot" || a == "--audio-out" ||
-                   a == "--save-dir" || a == "--max-ms") {
+                   a == "--save-dir" || a == "--max-ms" || a == "--seed" || a == "--date") {
             std::string v;
             if (!value(v)) return usageError(a + " needs a value");
             if (a == "--input") cl.input = v;
@@ -94,7 +104,16 @@ int parse(int argc, char** argv, CommandLine& cl) {
             else if (a == "--screenshot") cl.screenshot = v;
             else if (a == "--audio-out") cl.audioOut = v;
             else if (a == "--save-dir") cl.engine.saveDir = v;
-            else {
+            else if (a == "--seed") {
+                uint32_t seed = 0;
+                if (!parseSeed(v, seed)) return usageError("--seed needs a number from 0 to 4294967295, not '" + v + "'");
+                cl.world.seed = seed;
+            } else if (a == "--date") {
+                LocalTime date;
+                if (!parseLocalTime(v, date))
+                    return usageError("--date needs a real date and time as YYYY-MM-DDTHH:MM:SS, not '" + v + "'");
+                cl.world.date = date;
+            } else {
                 char* end = nullptr;
                 cl.maxMs = std::strtoll(v.c_str(), &end, 10);
                 if (v.empty() || *end != '\0' || cl.maxMs <= 0) return usageError("--max-ms needs a positive number");
@@ -147,11 +166,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<HeadlessPlatform> headless;
     std::unique_ptr<Platform> platform;
     if (cl.headless || cl.listCommands) {
-        headless = std::make_unique<HeadlessPlatform>();
+        headless = std::make_unique<HeadlessPlatform>(cl.world);
         headless->setMaxMs(cl.maxMs);
     } else {
         std::string why;
-        platform = makeSdlPlatform(why);
+        platform = makeSdlPlatform(why, cl.world);
         if (!platform) {
             std::fprintf(stderr,
                          "velmora: cannot open a window (%s).\n"
@@ -227,6 +246,6 @@ int main(int argc, char** argv) {
     shutdownEngine(e);
     if (!cl.dump.empty()) writeDump(cl.dump);
     if (!cl.screenshot.empty()) writeShot(cl.screenshot);
-    if (lock >= 0) close(lock);
+    releaseInstanceLock(lock);
     return exitStatus(e.exec.exitReason);
 }

@@ -159,11 +159,8 @@ struct CsvChannel {
     size_t readPos = 0;
 };
 
-// Milliseconds of the system's steady clock: the tick count the random generator starts from.
-uint32_t startSeed();
-
 struct Values {
-    uint32_t randomState = startSeed();  // the generator of rnd/rnd2, seeded when the engine starts
+    uint32_t randomState = 0;  // the generator of rnd/rnd2; seeded from the platform when the engine is made
     std::string versionStrings[2];  // set by `versionstr`, shown in the version box
     CsvChannel csv;
     int32_t testNumbers[2] = {0, 0};  // the two sprite numbers `testfunc` shows

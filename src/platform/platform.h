@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/rect.h"
+#include "platform/wall_clock.h"
 
 struct Surface;
 
@@ -87,6 +88,11 @@ public:
     virtual void busyTick() {}
     // Called once when a wait that ends on the player's input begins.
     virtual void awaitPlayer(AwaitKind kind) = 0;
+    // The local date and time on the wall clock. Headless: the starting date advanced by the virtual
+    // clock, so a run that starts at a fixed date reads the same dates every time.
+    virtual LocalTime localTime() = 0;
+    // The seed of every pseudo-random choice the engine makes; one value for the whole run.
+    virtual uint32_t randomSeed() const = 0;
 
     virtual void setScreenSize(int width, int height) = 0;
     virtual void present(const Surface& screen, const Rect& dirty) = 0;

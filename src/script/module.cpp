@@ -23,6 +23,7 @@ void open(Engine& e) {
     registerValueCommands(t);
     registerStringCommands(t);
     registerSystemCommands(t);
+    e.values.randomState = e.platform.randomSeed();
 }
 
 void define(Engine& e) {

@@ -2,37 +2,19 @@
 //
 // Starting programs (`winexec`) and opening documents (`shell`) happen only when the player allowed
 // it with --allow-exec; otherwise the command does nothing but say so on standard error.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <memory>
 
 #include "engine/input_state.h"
 #include "core/sjis.h"
+#include "platform/programs.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/values.h"
 #include "engine/engine.h"
 #include "window/window.h"
 
-extern char** environ;
-
 namespace {
-
-// Starts argv[0] with the game folder as working folder; -1 when it could not be started.
-pid_t startProgram(Engine& e, const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!e.options.gameDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, e.options.gameDir.c_str());
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 // winexec command,wait: runs the command line through the shell in the game folder. With wait not
 // 0 the game waits (pumping events) until the program has ended or the player quits.
@@ -45,14 +27,13 @@ void cmdWinexec(Engine& e) {
         std::fprintf(stderr, "velmora: winexec \"%s\" not run (start with --allow-exec to allow programs)\n", shown.c_str());
         return;
     }
-    pid_t pid = startProgram(e, {"/bin/sh", "-c", shown});
-    if (pid < 0) {
+    std::unique_ptr<StartedProgram> program = startCommandLine(shown, e.options.gameDir);
+    if (!program) {
         std::fprintf(stderr, "velmora: winexec \"%s\" could not be started\n", shown.c_str());
         return;
     }
     if (wait == 0) return;
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0 && !e.exec.closing) waitStep(e, 10);
+    while (!program->finished() && !e.exec.closing) waitStep(e, 10);
     e.files.invalidate();  // the program may have changed the game folder
 }
 
@@ -63,7 +44,7 @@ void cmdShell(Engine& e) {
         std::fprintf(stderr, "velmora: shell \"%s\" not opened (start with --allow-exec to allow it)\n", target.c_str());
         return;
     }
-    if (startProgram(e, {"xdg-open", target}) < 0)
+    if (!openDocument(target, e.options.gameDir))
         std::fprintf(stderr, "velmora: shell \"%s\" could not be opened\n", target.c_str());
 }
 

@@ -2,10 +2,8 @@
 // the result register and the name tag of a pretextgosub line.
 #include "script/values.h"
 
-#include <chrono>
 #include <climits>
 #include <cmath>
-#include <ctime>
 
 #include "core/sjis.h"
 #include "script/dispatch.h"
@@ -129,19 +127,14 @@ void cmdDec(Engine& e) {
 
 }  // namespace
 
-uint32_t startSeed() {
-    return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-}
-
-namespace {
-
 // The C library generator the games were made with: 15-bit results.
 int32_t nextRandom(Engine& e) {
     uint32_t& state = e.values.randomState;
     state = state * 214013u + 2531011u;
     return static_cast<int32_t>((state >> 16) & 0x7FFF);
 }
+
+namespace {
 
 // rnd %v,n: 0 … n-1 (a negative n works like its absolute value; 0 gives 0).
 void cmdRnd(Engine& e) {
@@ -197,26 +190,19 @@ void storeThree(Engine& e, const char* const messages[3], const int values[3]) {
     for (int k = 0; k < 3; ++k) numberAt(e, v[k]) = values[k];
 }
 
-std::tm localNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return t;
-}
-
 void cmdDate(Engine& e) {
     static const char* const messages[3] = {"dateの第一引数は数字変数です。", "dateの第ニ引数は数字変数です。",
                                             "dateの第三引数は数字変数です。"};
-    std::tm t = localNow();
-    const int values[3] = {t.tm_year % 100, t.tm_mon + 1, t.tm_mday};
+    LocalTime t = e.platform.localTime();
+    const int values[3] = {t.year % 100, t.month, t.day};
     storeThree(e, messages, values);
 }
 
 void cmdTime(Engine& e) {
     static const char* const messages[3] = {"timeの第一引数は数字変数です。", "timeの第ニ引数は数字変数です。",
                                             "timeの第三引数は数字変数です。"};
-    std::tm t = localNow();
-    const int values[3] = {t.tm_hour, t.tm_min, t.tm_sec};
+    LocalTime t = e.platform.localTime();
+    const int values[3] = {t.hour, t.minute, t.second};
     storeThree(e, messages, values);
 }
 

@@ -22,6 +22,9 @@ struct Destination {
 Destination readDestination(Engine& e, bool numberIsExpression = false);
 // Fatal error for a destination of the wrong kind (caption "構文エラー" unless given).
 [[noreturn]] void wrongDestination(Engine& e, const char* messageUtf8, const char* captionUtf8 = "構文エラー");
+// The next number 0 … 32767 of the engine's one pseudo-random generator (rnd, rnd2 and every other
+// random choice draw from it, so the platform's seed decides them all).
+int32_t nextRandom(Engine& e);
 
 void registerValueCommands(CommandTable& t);
 void registerStringCommands(CommandTable& t);

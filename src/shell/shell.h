@@ -15,13 +15,6 @@ void runGame(Engine& e);
 // Shutdown work that must happen however the run ended.
 void shutdownEngine(Engine& e);
 
-// The single-instance guard: a lock file in the save folder. Returns the descriptor, or -1 when
-// another copy holds it.
-int acquireInstanceLock(const std::string& saveDir);
-// A private temporary folder under $TMPDIR; removeTree deletes it at exit.
-std::string makeTempDir();
-void removeTree(const std::string& dir);
-
 // The module table, in floor order.
 std::span<const Module* const> engineModules();
 // The state dump: every module's keys.

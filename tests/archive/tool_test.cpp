@@ -6,7 +6,7 @@
 #include <random>
 
 #include "platform/game_files.h"
-#include "shell/shell.h"
+#include "platform/system_files.h"
 #include "support/test_game.h"
 
 namespace {

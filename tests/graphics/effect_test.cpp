@@ -4,6 +4,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/pictures.h"
+#include "platform/system_files.h"
 #include "shell/shell.h"
 #include "support/test_game.h"
 

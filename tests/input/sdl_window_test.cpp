@@ -224,4 +224,20 @@ TEST_F(SdlWindow, GameControllerAxesAndButtons) {
     SDL_JoystickDetachVirtual(index);
 }
 
+// The window's wall clock starts at --date and runs in real time; --seed reaches rnd's generator.
+TEST(SdlWorld, StartsAtTheGivenDateWithTheGivenSeed) {
+    WorldStart world;
+    world.seed = 99;
+    world.date = LocalTime{2024, 2, 29, 23, 59, 58};
+    SdlPlatform p(world);
+    Engine e(p);
+    initEngine(e);
+    EXPECT_EQ(e.values.randomState, 99u);
+    LocalTime now = p.localTime();
+    bool soonAfterStart = false;
+    for (int s = 0; s <= 10; ++s) soonAfterStart = soonAfterStart || now == addSeconds(*world.date, s);
+    EXPECT_TRUE(soonAfterStart) << now.year << "-" << now.month << "-" << now.day << " " << now.hour << ":"
+                                << now.minute << ":" << now.second;
+}
+
 }  // namespace

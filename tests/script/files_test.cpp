@@ -11,6 +11,7 @@
 #include "script_test_util.h"
 #include "shell/shell.h"
 #include "support/case_name.h"
+#include "platform/system_files.h"
 
 namespace {
 

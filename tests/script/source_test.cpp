@@ -5,6 +5,7 @@
 #include "core/sjis.h"
 #include "script/source/source.h"
 #include "shell/shell.h"
+#include "platform/system_files.h"
 #include "support/test_game.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "core/sjis.h"
 #include "shell/shell.h"
+#include "platform/system_files.h"
 #include "support/test_game.h"
 
 namespace {
@@ -57,7 +58,12 @@ TEST(CommandLine, UsageErrorsAndQueries) {
         {"--bogus", 2, "", "unknown option --bogus"},
         {"--input x.txt", 2, "", "--headless only"},
         {"--headless --max-ms nope", 2, "", "--max-ms"},
-        {"--help", 0, "--headless", ""},
+        {"--headless --date 2023-02-29T12:00:00", 2, "", "--date needs a real date"},
+        {"--headless --date 2024-02-29", 2, "", "YYYY-MM-DDTHH:MM:SS"},
+        {"--headless --date", 2, "", "--date needs a value"},
+        {"--headless --seed 4294967296", 2, "", "--seed needs a number"},
+        {"--headless --seed -1", 2, "", "--seed needs a number"},
+        {"--help", 0, "--date YYYY-MM-DDTHH:MM:SS", ""},
         {"--version", 0, "velmora ", ""},
         {"--list-commands", 0, "goto\n", ""},
     };
@@ -81,6 +87,32 @@ TEST(CommandLine, TimeLimitEndsWithStatusThree) {
     writeFile(dir + "/in.txt", "wait 100000\nclick\n");
     Outcome r = velmora("--headless --max-ms 1000 --input " + dir + "/in.txt " + dir);
     EXPECT_EQ(r.status, 3) << r.err;
+    removeTree(dir);
+}
+
+TEST(CommandLine, SeedAndDateMakeRunsRepeat) {
+    std::string dir = makeTempFolder();
+    writeFile(dir + "/0.txt", "*define\ngame\n*start\nrnd %0,1000\nrnd %1,1000\nrnd2 %2,-500,500\n"
+                              "wait 1500\ndate %3,%4,%5\ntime %6,%7,%8\nend\n");
+    auto run = [&](const std::string& options) {
+        Outcome r = velmora("--headless " + options + " --dump " + dir + "/d.json " + dir);
+        EXPECT_EQ(r.status, 0) << options << ": " << r.err;
+        std::stringstream ss;
+        ss << std::ifstream(dir + "/d.json").rdbuf();
+        return nlohmann::json::parse(ss.str(), nullptr, false);
+    };
+    const std::string date = " --date 2031-12-31T23:59:59";
+    nlohmann::json seven = run("--seed 7" + date);
+    EXPECT_EQ(run("--seed 7" + date), seven);
+    EXPECT_EQ(seven["num"]["3"], 32) << "the clock ran into the new year: " << seven["num"];
+    EXPECT_EQ(run(date.substr(1)), run(date.substr(1))) << "the default seed is fixed too";
+
+    nlohmann::json eight = run("--seed 8" + date);
+    auto draws = [](const nlohmann::json& d) {
+        return std::vector<int>{d["num"].value("0", 0), d["num"].value("1", 0), d["num"].value("2", 0)};
+    };
+    EXPECT_NE(draws(seven), draws(eight));
+    EXPECT_EQ(eight["num"]["4"], seven["num"]["4"]) << "the seed leaves the date alone";
     removeTree(dir);
 }
 

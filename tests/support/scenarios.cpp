@@ -17,6 +17,7 @@
 #include "core/sjis.h"
 #include "shell/shell.h"
 #include "support/png_read.h"
+#include "platform/system_files.h"
 #include "support/test_game.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sjis.h"
+#include "platform/system_files.h"
 #include "shell/shell.h"
 
 std::string makeTempFolder() {

@@ -109,6 +109,9 @@ void HeadlessPlatform::dropPendingClicks() {
     std::erase_if(pending_, [](const Event& ev) { return ev.type == EventType::MouseUp || ev.type == EventType::Char; });
 }
 
+HeadlessPlatform::HeadlessPlatform(const WorldStart& world)
+    : startDate_(world.date ? *world.date : currentLocalTime()), seed_(world.seed.value_or(kDefaultSeed)) {}
+
 bool HeadlessPlatform::keyHeld(int key) const { return key > 0 && key < 512 && keys_[key]; }
 
 void HeadlessPlatform::sleepMs(uint32_t ms) {

@@ -21,7 +21,10 @@ struct ScriptedLine {
 
 class HeadlessPlatform : public Platform {
 public:
-    HeadlessPlatform() = default;
+    // Unless `world` says otherwise the seed is fixed (kDefaultSeed), so runs repeat, and the wall clock
+    // starts at the real local date and time.
+    explicit HeadlessPlatform(const WorldStart& world = {});
+    static constexpr uint32_t kDefaultSeed = 1;  // the seed the C library's generator starts from
     // Reads the scripted input; returns false and an explanation when a line cannot be understood.
     bool loadInput(const std::string& text, std::string& error);
     void setMaxMs(int64_t ms) { maxMs_ = ms; }
@@ -34,6 +37,8 @@ public:
     void sleepMs(uint32_t ms) override;
     void busyTick() override { sleepMs(1); }
     void awaitPlayer(AwaitKind kind) override;
+    LocalTime localTime() override { return addSeconds(startDate_, now_ / 1000); }
+    uint32_t randomSeed() const override { return seed_; }
 
     void setScreenSize(int w, int h) override { width_ = w; height_ = h; }
     void present(const Surface&, const Rect&) override {}
@@ -66,6 +71,8 @@ private:
     std::deque<ScriptedLine> lines_;
     std::deque<Event> pending_;  // events of one line not yet handed over (press, then release)
     int64_t now_ = 0;
+    LocalTime startDate_;  // the wall clock's reading at virtual time 0
+    uint32_t seed_ = kDefaultSeed;
     int64_t maxMs_ = 3600000;
     int64_t notBefore_ = 0;  // a `wait MS` line holds the next line back until then
     bool awaiting_ = false;

@@ -67,6 +67,9 @@ float labelWidth(const std::string& label) {
 
 }  // namespace
 
+SdlPlatform::SdlPlatform(const WorldStart& world)
+    : startDate_(world.date), startedAt_(std::chrono::steady_clock::now()), seed_(world.seed.value_or(tickCountSeed())) {}
+
 SdlPlatform::~SdlPlatform() {
     if (imgui_) {
         ImGui_ImplSDLRenderer_Shutdown();
@@ -111,6 +114,12 @@ bool SdlPlatform::open(std::string& why) {
 }
 
 uint32_t SdlPlatform::nowMs() { return SDL_GetTicks(); }
+
+LocalTime SdlPlatform::localTime() {
+    if (!startDate_) return currentLocalTime();
+    auto elapsed = std::chrono::steady_clock::now() - startedAt_;
+    return addSeconds(*startDate_, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+}
 
 void SdlPlatform::sleepMs(uint32_t ms) {
     // An open menu keeps animating while the engine idles.
@@ -792,8 +801,8 @@ void SdlPlatform::showFatalError(const std::string& caption, const std::string& 
     messageBox(caption, text, BoxButtons::Ok, BoxIcon::Error);
 }
 
-std::unique_ptr<Platform> makeSdlPlatform(std::string& why) {
-    auto p = std::make_unique<SdlPlatform>();
+std::unique_ptr<Platform> makeSdlPlatform(std::string& why, const WorldStart& world) {
+    auto p = std::make_unique<SdlPlatform>(world);
     if (!p->open(why)) return nullptr;
     return p;
 }

@@ -1,12 +1,15 @@
 // The window backend: an SDL window whose picture is the engine's screen, scaled with its aspect ratio
 // kept (centred on black) when the window is resized or full screen, with the menu bar and the settings
-// dialogs drawn in the window with Dear ImGui.
+// dialogs drawn in the window with Dear ImGui. The wall clock is the machine's, or, with a starting
+// date, that date advanced in real time; the random seed comes from the tick count unless given.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,7 @@ union SDL_Event;
 
 class SdlPlatform : public Platform {
 public:
-    SdlPlatform() = default;
+    explicit SdlPlatform(const WorldStart& world = {});
     ~SdlPlatform() override;
     bool open(std::string& why);
 
@@ -28,6 +31,8 @@ public:
     uint32_t nowMs() override;
     void sleepMs(uint32_t ms) override;
     void awaitPlayer(AwaitKind) override {}
+    LocalTime localTime() override;
+    uint32_t randomSeed() const override { return seed_; }
 
     void setScreenSize(int w, int h) override;
     void present(const Surface& s, const Rect& dirty) override;
@@ -117,7 +122,11 @@ private:
     bool guiDown_[3] = {}, guiPressed_[3] = {};
     bool menuHasButton_[3] = {};  // the press of this button went to the menu
     uint32_t lastFrame_ = 0;
+
+    std::optional<LocalTime> startDate_;  // the wall clock's reading at startedAt_, when set
+    std::chrono::steady_clock::time_point startedAt_;
+    uint32_t seed_ = 0;
 };
 
 // The window backend; null (and why) when no window can be opened.
-std::unique_ptr<Platform> makeSdlPlatform(std::string& why);
+std::unique_ptr<Platform> makeSdlPlatform(std::string& why, const WorldStart& world = {});
