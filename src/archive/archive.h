@@ -18,9 +18,6 @@ std::optional<ArchiveEntry> lookupArchiveEntry(Engine& e, const std::string& nam
 // The game-start hook: builds the index the first time it is called with archive use on.
 void buildArchiveIndex(Engine& e);
 
-// A path as a game names it (relative to the game folder, `\` or `/`, any letter case) to the file
-// on disk; empty when there is none.
-std::string locateGameFile(const std::string& root, const std::string& path);
 
 // The last component of a resource name (after the last `\` or `/`, two-byte characters kept whole).
 std::string lastNameComponent(const std::string& name);

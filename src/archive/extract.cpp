@@ -34,7 +34,7 @@ bool readBuiltinArc(const Engine& e, const std::string& archiveName, const std::
                     const std::string& destination) {
     ArchiveFile f;
     ArchiveHeader h;
-    if (!f.open(locateGameFile(e.files.root(), archiveName)) || !readArchiveHeader(f, 0, h)) return false;
+    if (!f.open(e.files.resolve(archiveName)) || !readArchiveHeader(f, 0, h)) return false;
     std::string name;
     uint32_t offset = 0, length = 0;
     for (uint32_t i = 0; i < h.count; ++i) {

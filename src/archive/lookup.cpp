@@ -1,8 +1,5 @@
 // Finding entries: the archive sequence, the scan used before the index exists, the index, and
 // reading an entry's bytes.
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "archive/archive.h"
@@ -18,70 +15,9 @@ constexpr int extraArchive = 10;  // index number of the additional folder's arc
 
 std::string archiveFileName(int n) { return n == 0 ? "arc.kpa" : "arc" + std::to_string(n) + ".kpa"; }
 
-bool isFile(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The entry of a folder whose name matches, the exact spelling first, else any letter case.
-std::string matchInFolder(const std::string& dir, const std::string& entry) {
-    struct stat st {};
-    if (stat((dir + "/" + entry).c_str(), &st) == 0) return entry;
-    std::string wanted = lowerAscii(entry), found;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* de = readdir(d)) {
-            if (lowerAscii(de->d_name) == wanted) {
-                found = de->d_name;
-                break;
-            }
-        }
-        closedir(d);
-    }
-    return found;
-}
-
-}  // namespace
-
-// A path as a game names it (`\` or `/`, relative to the game folder, `..` allowed: archives are only
-// read) to the file on disk, each component matched in any letter case; empty when there is none.
-std::string locateGameFile(const std::string& root, const std::string& path) {
-    if (path.empty() || (path.size() > 1 && path[1] == ':')) return {};
-    bool absolute = path[0] == '\\' || path[0] == '/';
-    if (!absolute && root.empty()) return {};
-    std::string at = absolute ? "" : root;
-    std::string part;
-    auto step = [&]() {
-        if (part.empty() || part == ".") return true;
-        if (part == "..") {
-            size_t slash = at.rfind('/');
-            at = slash == std::string::npos ? "" : at.substr(0, slash);
-            return true;
-        }
-        std::string real = matchInFolder(at.empty() ? "/" : at, part);
-        if (real.empty()) return false;
-        at += "/" + real;
-        return true;
-    };
-    for (size_t i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (isSjisLead(c) && i + 1 < path.size()) {
-            part += path.substr(i++, 2);
-        } else if (c == '\\' || c == '/') {
-            if (!step()) return {};
-            part.clear();
-        } else {
-            part += static_cast<char>(c);
-        }
-    }
-    if (!step() || !isFile(at)) return {};
-    return at;
-}
-
-namespace {
-
 std::string archivePath(const Engine& e, const std::string& folder, int n) {
     std::string file = archiveFileName(n);
-    return locateGameFile(e.files.root(), folder.empty() ? file : folder + "\\" + file);
+    return e.files.resolve(folder.empty() ? file : folder + "\\" + file);
 }
 
 enum class Scan { found, sequenceEnded, broken };

@@ -64,7 +64,8 @@ std::string GameFiles::resolve(const std::string& name) const {
     if (root_.empty() || !splitGamePath(name, parts)) return {};
     std::string path = root_;
     for (const std::string& p : parts) {
-        std::string real = findInFolder(path, p);
+        // The exact spelling first: a folder may hold names that differ only in case.
+        std::string real = access((path + "/" + p).c_str(), F_OK) == 0 ? p : findInFolder(path, p);
         if (real.empty()) return {};
         path += "/" + real;
     }

@@ -104,11 +104,25 @@ TEST(ArchiveLookup, AdditionalFolderAndArchiveFolder) {
                 {"append/arc.kpa", makeArchive({{"a.txt", "append"}, {"new.txt", "added"}})}});
     Engine& e = g.e();
     e.archives.folder = "Pack";
-    e.archives.extraFolder = "..\\" + g.dir.substr(g.dir.rfind('/') + 1) + "\\append";
+    e.archives.extraFolder = "Append";
     beforeAndAfterIndex(e, [&](const char* how) {
         EXPECT_EQ(read(e, "a.txt"), "main") << how;
         EXPECT_EQ(read(e, "new.txt"), "added") << how;
     });
+}
+
+// Archive folders are names inside the game folder: one that climbs out or starts at the root finds
+// nothing, even when it would lead back in.
+TEST(ArchiveLookup, FoldersOutsideTheGameFolderHoldNothing) {
+    TestGame g({{"0.txt", script}, {"append/arc.kpa", makeArchive({{"new.txt", "added"}})}});
+    Engine& e = g.e();
+    e.archives.enabled = true;
+    e.archives.folder = "append";
+    ASSERT_EQ(read(e, "new.txt"), "added");
+    for (std::string folder : {"..\\" + g.dir.substr(g.dir.rfind('/') + 1) + "\\append", g.dir + "/append"}) {
+        e.archives.folder = folder;
+        EXPECT_EQ(read(e, "new.txt"), "<none>") << folder;
+    }
 }
 
 // Broken archives end the lookup without reading past the file; what was read before stays usable.
