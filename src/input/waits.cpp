@@ -1,6 +1,5 @@
-// The message pumps and the two waits every other part of the engine uses: the click wait (with its
-// animated cursor) and the timed wait. Both pump the platform's events themselves, so the window
-// procedure runs inside them.
+// The two waits every other part of the engine uses: the click wait (with its animated cursor) and the
+// timed wait. Both pump the platform's events themselves, so the window procedure runs inside them.
 #include <algorithm>
 
 #include "input/cursor_picture.h"

@@ -1,5 +1,4 @@
-// Where the text code meets the scene, the transitions, the waits and the menu settings: every call
-// into those subsystems goes through one of these.
+// Where the text renderer meets the waits and the menu settings: the renderer asks through these.
 #pragma once
 #include <cstdint>
 #include <string>
