@@ -13,6 +13,7 @@
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
 #include "platform/png_write.h"
+#include "platform/signals.h"
 #include "platform/sdl/sdl_platform.h"
 #include "core/sjis.h"
 #include "engine/engine.h"
@@ -150,9 +151,10 @@ std::string absolute(const std::string& p) {
     return std::string(buf) + "/" + p;
 }
 
-int exitStatus(const std::string& reason) {
+int exitStatus(const std::string& reason, int signal) {
     if (reason == "fatal") return 1;
     if (reason == "time-limit") return 3;
+    if (reason == "signal") return 128 + signal;
     return 0;
 }
 
@@ -162,6 +164,7 @@ int main(int argc, char** argv) {
     CommandLine cl;
     int early = parse(argc, argv, cl);
     if (early >= 0) return early;
+    catchStopSignals();
 
     std::unique_ptr<HeadlessPlatform> headless;
     std::unique_ptr<Platform> platform;
@@ -217,7 +220,7 @@ int main(int argc, char** argv) {
     int lock = acquireInstanceLock(e.options.saveDir);
     if (lock == -1) {
         p.messageBox(sj("起動エラー"), sj("同時に二つ実行しないでください"), BoxButtons::Ok, BoxIcon::Error);
-        return 0;
+        return 2;
     }
     e.tempDir = makeTempDir();
     if (e.tempDir.empty()) {
@@ -238,14 +241,16 @@ int main(int argc, char** argv) {
         headless->onScreenshot = writeShot;
     }
 
+    int signal = 0;
     try {
         runGame(e);
     } catch (const RunEnd& end) {
         e.exec.exitReason = end.reason;
+        signal = end.signal;
     }
     shutdownEngine(e);
     if (!cl.dump.empty()) writeDump(cl.dump);
     if (!cl.screenshot.empty()) writeShot(cl.screenshot);
     releaseInstanceLock(lock);
-    return exitStatus(e.exec.exitReason);
+    return exitStatus(e.exec.exitReason, signal);
 }

@@ -8,24 +8,6 @@
 #include "window/window.h"
 #include "graphics/graphics.h"
 
-bool pumpOnce(Engine& e) {
-    Event ev;
-    if (!e.platform.pollEvent(ev)) return false;
-    windowProc(e, ev);
-    return true;
-}
-
-bool pumpIdle(Engine& e) {
-    if (pumpOnce(e)) return true;
-    e.platform.sleepMs(5);
-    return false;
-}
-
-void waitStep(Engine& e, uint32_t ms) {
-    if (!pumpOnce(e)) e.platform.sleepMs(ms);
-    animationTick(e);
-}
-
 bool skipKeyHeld(Engine& e) {
     return e.platform.keyHeld(KeyControl) && (!e.input.ctrlAlt || e.platform.keyHeld(KeyAlt));
 }

@@ -11,6 +11,13 @@
 
 struct Surface;
 
+// Ends a run from inside a wait: the scripted input ran out, the time limit was reached (headless), or
+// a stop signal arrived.
+struct RunEnd {
+    std::string reason;  // "input-exhausted", "time-limit" or "signal"
+    int signal = 0;      // the signal's number when reason is "signal"
+};
+
 
 enum class EventType { None, MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Char, Quit, Menu };
 enum class MouseButton { Left, Right, Middle };

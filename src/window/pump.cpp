@@ -2,6 +2,8 @@
 // timer work and the virtual clock of a headless run behave the same everywhere.
 #include "window/window.h"
 
+#include "platform/signals.h"
+
 namespace {
 
 constexpr uint32_t timerMs = 30;
@@ -16,6 +18,7 @@ void runTimerWork(Engine& e) {
 }  // namespace
 
 bool pumpOnce(Engine& e) {
+    if (int signal = stopSignal()) throw RunEnd{"signal", signal};
     runTimerWork(e);
     Event ev;
     if (!e.platform.pollEvent(ev)) return false;

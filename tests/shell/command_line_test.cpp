@@ -1,8 +1,10 @@
 // The binary as players and tools call it: options, exit statuses, the single-instance guard.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -13,6 +15,17 @@
 #include "support/test_game.h"
 
 namespace {
+
+// Whether the engine's private temporary folder exists under tmp.
+bool hasTempFolder(const std::string& tmp) {
+    if (DIR* d = opendir(tmp.c_str())) {
+        bool found = false;
+        while (dirent* de = readdir(d)) found = found || std::string(de->d_name).rfind("velmora-", 0) == 0;
+        closedir(d);
+        return found;
+    }
+    return false;
+}
 
 struct Outcome {
     int status;
@@ -122,7 +135,7 @@ TEST(CommandLine, SecondCopyOfTheSameGameRefusesToStart) {
     int fd = acquireInstanceLock(game);
     ASSERT_GE(fd, 0);
     Outcome second = velmora("--headless " + game);
-    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.status, 2) << "a start-up error";
     EXPECT_NE(second.err.find("[起動エラー] 同時に二つ実行しないでください"), std::string::npos) << second.err;
 
     std::string other = makeTempFolder();
@@ -132,6 +145,49 @@ TEST(CommandLine, SecondCopyOfTheSameGameRefusesToStart) {
     EXPECT_EQ(velmora("--headless " + game).err, "") << "the lock is gone with its holder";
     removeTree(game);
     removeTree(other);
+}
+
+// A script that never waits: its virtual clock barely moves, so only a signal or real time ends it.
+const char* endlessScript = "*define\ngame\n*start\nreset\n";
+
+// SIGINT, SIGTERM and SIGHUP end the run without asking: the temporary folder is removed, the dump
+// says "signal", and the status is 128 + the signal's number.
+TEST(CommandLine, StopSignalsEndTheRunCleanly) {
+    std::string game = makeTempFolder();
+    writeFile(game + "/0.txt", endlessScript);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::string tmp = makeTempFolder();
+        std::string dump = tmp + "/d.json";
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("TMPDIR", tmp.c_str(), 1);
+            execl(VELMORA_BINARY, VELMORA_BINARY, "--headless", "--max-ms", "20000", "--dump", dump.c_str(), game.c_str(), nullptr);
+            _exit(127);
+        }
+        // Signal once the engine is running: its temporary folder exists by then.
+        for (int tries = 0; tries < 500 && !hasTempFolder(tmp); ++tries) usleep(10000);
+        ASSERT_TRUE(hasTempFolder(tmp));
+        kill(pid, signal);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        ASSERT_TRUE(WIFEXITED(raw)) << signal;
+        EXPECT_EQ(WEXITSTATUS(raw), 128 + signal);
+        std::ifstream f(dump);
+        nlohmann::json d = nlohmann::json::parse(f, nullptr, false);
+        EXPECT_EQ(d.value("exit", ""), "signal") << signal;
+        EXPECT_FALSE(hasTempFolder(tmp)) << "the temporary folder is removed";
+        removeTree(tmp);
+    }
+    removeTree(game);
+}
+
+// --max-ms also holds in real time: a script whose virtual clock barely moves still ends, status 3.
+TEST(CommandLine, TheTimeLimitHoldsInRealTime) {
+    std::string game = makeTempFolder();
+    writeFile(game + "/0.txt", endlessScript);
+    EXPECT_EQ(velmora("--headless --max-ms 1500 " + game).status, 3);
+    removeTree(game);
 }
 
 }  // namespace

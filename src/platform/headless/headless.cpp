@@ -114,9 +114,15 @@ HeadlessPlatform::HeadlessPlatform(const WorldStart& world)
 
 bool HeadlessPlatform::keyHeld(int key) const { return key > 0 && key < 512 && keys_[key]; }
 
+void HeadlessPlatform::checkRealTime() const {
+    auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart_);
+    if (real.count() >= maxMs_) throw RunEnd{"time-limit"};
+}
+
 void HeadlessPlatform::sleepMs(uint32_t ms) {
     now_ += ms;
     if (now_ >= maxMs_) throw RunEnd{"time-limit"};
+    checkRealTime();
 }
 
 void HeadlessPlatform::awaitPlayer(AwaitKind) {
@@ -196,6 +202,7 @@ bool HeadlessPlatform::takeEvent(const ScriptedLine& l, Event& ev) {
 }
 
 bool HeadlessPlatform::pollEvent(Event& ev) {
+    checkRealTime();
     if (pending_.empty()) {
         runImmediateLines();
         if (lines_.empty()) return false;

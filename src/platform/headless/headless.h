@@ -1,16 +1,12 @@
 // No window: a virtual clock that moves only when the engine sleeps, and player input from a script.
 #pragma once
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "platform/platform.h"
-
-// Ends a headless run from inside a wait: the input ran out or the time limit was reached.
-struct RunEnd {
-    std::string reason;  // "input-exhausted" or "time-limit"
-};
 
 struct ScriptedLine {
     int lineNo = 0;
@@ -74,6 +70,9 @@ private:
     LocalTime startDate_;  // the wall clock's reading at virtual time 0
     uint32_t seed_ = kDefaultSeed;
     int64_t maxMs_ = 3600000;
+    // The limit also holds in real time, so no script outruns it by slow work between waits.
+    std::chrono::steady_clock::time_point realStart_ = std::chrono::steady_clock::now();
+    void checkRealTime() const;
     int64_t notBefore_ = 0;  // a `wait MS` line holds the next line back until then
     bool awaiting_ = false;
     bool keys_[512] = {};

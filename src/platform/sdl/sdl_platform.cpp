@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_platform.h"
 
+#include "platform/signals.h"
+
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
@@ -84,6 +86,9 @@ SdlPlatform::~SdlPlatform() {
 }
 
 bool SdlPlatform::open(std::string& why) {
+    // Stop signals are the engine's own (platform/signals.h): SDL must not turn them into a close
+    // request, which would ask the player for a confirmation.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER) != 0) {
         why = SDL_GetError();
         return false;
@@ -507,6 +512,7 @@ void SdlPlatform::modal(const std::function<bool(DialogKey key)>& draw) {
                 SDL_PushEvent(&se);
                 cancel = true;
             }
+            if (stopSignal()) cancel = true;
         }
         DialogKey key = cancel ? DialogKey::Cancel : accept ? DialogKey::Accept : DialogKey::None;
         frame([&] { running = draw(key); });
@@ -668,6 +674,7 @@ FieldEnd SdlPlatform::textField(const TextFieldSpec& spec, std::string& text) {
                 SDL_PushEvent(&se);
                 end = FieldEnd::Escape;
             }
+            if (stopSignal()) end = FieldEnd::Escape;
             if (se.type != SDL_KEYDOWN || se.key.repeat) continue;
             SDL_Keycode k = se.key.keysym.sym;
             if (k == SDLK_RETURN || k == SDLK_KP_ENTER) end = FieldEnd::Enter;
