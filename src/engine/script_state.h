@@ -46,6 +46,10 @@ struct CommandTable {
     // and the check made before every statement (the traps). Set when the families register.
     void (*showText)(Engine& e, const std::string& text) = nullptr;
     CommandFn beforeStatement = nullptr;
+    // What the interpreter hands to the window procedure below it: the one unclamped store into a
+    // numeric variable (script/variables.h), for a click given to lr_trap_value and the debug menu's
+    // hand-set variable.
+    void (*storeUnclamped)(Engine& e, int32_t variable, int32_t value) = nullptr;
     void add(const char* name, CommandFn fn) { commands[name] = fn; }
     CommandFn find(const std::string& name) const {
         auto it = commands.find(name);

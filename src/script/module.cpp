@@ -23,6 +23,7 @@ void open(Engine& e) {
     registerValueCommands(t);
     registerStringCommands(t);
     registerSystemCommands(t);
+    t.storeUnclamped = storeUnclamped;
 }
 
 void define(Engine& e) {
