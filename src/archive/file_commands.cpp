@@ -19,7 +19,6 @@
 #include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
-#include "script/values.h"
 #include "engine/engine.h"
 #include "archive/archive.h"
 #include "script/variables.h"
@@ -58,23 +57,11 @@ std::string writablePath(Engine& e, const std::string& name, const char* command
     return {};
 }
 
-int32_t readNumberVariable(Engine& e, const char* message, const char* caption = "構文エラー") {
-    Destination d = readDestination(e);
-    if (d.kind != DestinationKind::Number) wrongDestination(e, message, caption);
-    return d.variable;
-}
-
-int32_t readTextVariable(Engine& e, const char* message, bool numberIsExpression = false) {
-    Destination d = readDestination(e, numberIsExpression);
-    if (d.kind != DestinationKind::Text) wrongDestination(e, message);
-    return d.variable;
-}
-
 void cmdFileexist(Engine& e) {
     int32_t v = readNumberVariable(e, "fileexistの第一引数は数字変数です。", "エラー");
     expectComma(e);
     std::string name = readStringArgument(e);
-    e.vars.num[static_cast<size_t>(v)] = resourceExists(e, name) ? 1 : 0;
+    storeUnclamped(e, v, resourceExists(e, name) ? 1 : 0);
 }
 
 // readfile $v,file: the whole file as text (up to an embedded NUL); nothing when there is no file.
@@ -141,7 +128,7 @@ std::optional<std::string> iniValue(const std::string& text, const std::string& 
 
 // getini $v,file,section,key: at most 255 bytes; empty when anything is missing.
 void cmdGetini(Engine& e) {
-    int32_t v = readTextVariable(e, "getiniの第一引数は文字変数です。", true);
+    int32_t v = readTextVariable(e, "getiniの第一引数は文字変数です。", "構文エラー", VariableNumber::Expression);
     expectComma(e);
     std::string file = readStringArgument(e);
     expectComma(e);
@@ -239,7 +226,7 @@ std::optional<std::string> regValue(const std::string& text, const std::string& 
 // getreg $v,key,value: a string value under HKEY_CURRENT_USER, from the registry exports (*.reg)
 // in the game folder; empty when there is none.
 void cmdGetreg(Engine& e) {
-    int32_t v = readTextVariable(e, "getregの第一引数は文字変数です。", true);
+    int32_t v = readTextVariable(e, "getregの第一引数は文字変数です。", "構文エラー", VariableNumber::Expression);
     expectComma(e);
     std::string key = readStringArgument(e);
     expectComma(e);
@@ -334,9 +321,10 @@ void cmdCsvread(Engine& e) {
             std::string digits;
             for (char b : field)
                 if (b != ' ' && b != '\t' && b != '\r') digits += b;
-            e.vars.num[static_cast<size_t>(d.variable)] = static_cast<int32_t>(std::strtoll(digits.c_str(), nullptr, 10));
+            storeUnclamped(e, d.variable, static_cast<int32_t>(std::strtoll(digits.c_str(), nullptr, 10)));
         }
     } while (acceptComma(e));
+    // The clamps once, after the whole list.
     applyClamps(e.vars);
 }
 

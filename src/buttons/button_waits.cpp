@@ -5,7 +5,7 @@
 #include "graphics/graphics.h"
 #include "buttons/buttons.h"
 #include "input/buttons.h"
-#include "input/variable_argument.h"
+#include "script/variables.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "engine/engine.h"
@@ -438,9 +438,9 @@ int32_t buttonWait(Engine& e, WaitKind kind) {
 }
 
 void waitCommand(Engine& e, WaitKind kind, const char* message) {
-    int32_t v = readNumericVariable(e, message);
+    int32_t v = readNumberVariable(e, message);
     int32_t r = buttonWait(e, kind);
-    setNumericVariable(e, v, r);
+    storeClamped(e, v, r);
     if (kind == WaitKind::Btnwait && r > 0) {
         e.buttons.buttons.clear();
         e.buttons.image.reset();
@@ -454,8 +454,8 @@ void cmdTextbtnwait(Engine& e) { waitCommand(e, WaitKind::Textbtnwait, "textbtnw
 void cmdSelectbtnwait(Engine& e) { waitCommand(e, WaitKind::Selectbtnwait, "textbtnwaitの第一引数は数字変数です。"); }
 
 void cmdTbtnwait(Engine& e) {
-    int32_t v = readNumericVariable(e, "tbtnwaitの第一引数は数字変数です。");
-    setNumericVariable(e, v, 0);
+    int32_t v = readNumberVariable(e, "tbtnwaitの第一引数は数字変数です。");
+    storeClamped(e, v, 0);
     e.text.buttons.records.clear();
     e.text.buttons.count = 0;
     e.buttons.textButtonActions.clear();

@@ -46,6 +46,9 @@ struct CommandTable {
     // and the check made before every statement (the traps). Set when the families register.
     void (*showText)(Engine& e, const std::string& text) = nullptr;
     CommandFn beforeStatement = nullptr;
+    // What the interpreter hands to the window procedure below it: the one unclamped store into a
+    // numeric variable (script/variables.h), for a click given to lr_trap_value and the debug menu's
+    // hand-set variable.
     void add(const char* name, CommandFn fn) { commands[name] = fn; }
     CommandFn find(const std::string& name) const {
         auto it = commands.find(name);
@@ -139,6 +142,17 @@ struct Variables {
 
     Variables() { clampMin.fill(-1); clampMax.fill(-1); }
 };
+
+// Applies every clamp range to its variable (engine/variables.cpp).
+void applyClamps(Variables& v);
+// The only two ways a numeric variable is written. Most commands store clamped, the intlimit ranges
+// applied afterwards: mov, add and the arithmetic, rnd, sin, for/next, getversion, getret, csveof
+// (csvread once, after its list), and the getters of the input, button, choice, prompt, effect,
+// sprite and window commands. Some store the value as it is: cmp, len, atoi, split, date, time,
+// labelexist, getparam, gettag, fileexist, the message boxes, the text cursor getters, `{%n,…}` in
+// text, and the click given to lr_trap_value.
+void storeClamped(Engine& e, int32_t variable, int32_t value);
+void storeUnclamped(Engine& e, int32_t variable, int32_t value);
 
 // An array element as the script names it: `?n[i][j]…`.
 struct ArrayReference {

@@ -353,12 +353,8 @@ void cmdWindoweffect(Engine& e) { readEffectDefinition(e, e.gfx.windowEffect); }
 void cmdSeteffectspeed(Engine& e) { e.gfx.effectSpeed = readNumericArgument(e); }
 
 void cmdGeteffectspeed(Engine& e) {
-    skipBlanks(e);
-    if (peek(e) != '%') fatalScriptError(e, "構文エラー", "geteffectspeedの第一引数は数字変数です。");
-    ++e.src.scriptPos;
-    int32_t n = checkedVariableNumber(e, readNumberAtom(e));
-    e.vars.num[static_cast<size_t>(n)] = e.gfx.effectSpeed;
-    applyClamps(e.vars);
+    int32_t n = readNumberVariable(e, "geteffectspeedの第一引数は数字変数です。");
+    storeClamped(e, n, e.gfx.effectSpeed);
 }
 
 void cmdEffectblank(Engine& e) { e.gfx.effectBlank = readNumericArgument(e); }

@@ -38,21 +38,6 @@ const std::string textSpriteTag = "bklg";
 
 std::string spriteTag(const std::string& tag) { return tag.substr(0, std::min<size_t>(tag.size(), 255)); }
 
-// A numeric-variable argument: the variable's number.
-size_t readNumericVariable(Engine& e, const char* message) {
-    skipBlanks(e);
-    if (peek(e) != '%') fatalScriptError(e, "構文エラー", message);
-    ++e.src.scriptPos;
-    int32_t n = checkedVariableNumber(e, readNumberAtom(e));
-    skipBlanks(e);
-    return static_cast<size_t>(n);
-}
-
-void setNumber(Engine& e, size_t var, int32_t value) {
-    e.vars.num[var] = value;
-    applyClamps(e.vars);
-}
-
 int32_t clampOpacity(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255)); }
 
 void loadSprite(Engine& e, bool visible) {
@@ -178,20 +163,20 @@ void cmdSpreload(Engine& e) {
 void cmdGetspsize(Engine& e) {
     int32_t n = checkedSprite(e, readNumericArgument(e));
     expectComma(e);
-    size_t w = readNumericVariable(e, "getspsizeの第ニ引数は数字変数です。");
+    int32_t w = readNumberVariable(e, "getspsizeの第ニ引数は数字変数です。");
     expectComma(e);
-    size_t h = readNumericVariable(e, "getspsizeの第三引数は数字変数です。");
+    int32_t h = readNumberVariable(e, "getspsizeの第三引数は数字変数です。");
     Sprite& s = sprite(e, n);
-    setNumber(e, w, s.pic.visibleWidth());
-    setNumber(e, h, s.pic.height());
-    if (acceptComma(e)) setNumber(e, readNumericVariable(e, "getspsizeの第四引数は数字変数です。"), s.pic.cellCount);
+    storeClamped(e, w, s.pic.visibleWidth());
+    storeClamped(e, h, s.pic.height());
+    if (acceptComma(e)) storeClamped(e, readNumberVariable(e, "getspsizeの第四引数は数字変数です。"), s.pic.cellCount);
 }
 
 void cmdGetspmode(Engine& e) {
-    size_t var = readNumericVariable(e, "getspmodeの第一引数は数字変数です。");
+    int32_t var = readNumberVariable(e, "getspmodeの第一引数は数字変数です。");
     expectComma(e);
     int32_t n = checkedSprite(e, readNumericArgument(e));
-    setNumber(e, var, sprite(e, n).visible ? 1 : 0);
+    storeClamped(e, var, sprite(e, n).visible ? 1 : 0);
 }
 
 void cmdSpstr(Engine& e) { runSpriteString(e, readStringArgument(e)); }

@@ -4,11 +4,10 @@
 #include <algorithm>
 
 #include "graphics/graphics.h"
-#include "input/variable_argument.h"
+#include "script/variables.h"
 #include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
-#include "script/values.h"
 #include "engine/engine.h"
 
 void addButton(Engine& e, const Button& b) {
@@ -188,23 +187,22 @@ void cmdEscoutcursor(Engine& e) {
 }
 
 void cmdGetbtntimer(Engine& e) {
-    int32_t v = readNumericVariable(e, "getbtntimerの第一引数は数字変数です。");
-    setNumericVariable(e, v, e.buttons.lastWaitMs);
+    int32_t v = readNumberVariable(e, "getbtntimerの第一引数は数字変数です。");
+    storeClamped(e, v, e.buttons.lastWaitMs);
 }
 
 void cmdIsdown(Engine& e) {
-    int32_t v = readNumericVariable(e, "isdownの引数は数字変数です。");
-    setNumericVariable(e, v, e.input.leftDown ? 1 : 0);
+    int32_t v = readNumberVariable(e, "isdownの引数は数字変数です。");
+    storeClamped(e, v, e.input.leftDown ? 1 : 0);
 }
 
 void cmdGettextbtnstr(Engine& e) {
-    Destination d = readDestination(e);
-    if (d.kind != DestinationKind::Text) wrongDestination(e, "gettextbtnstrの第１引数は文字変数です。");
+    int32_t v = readTextVariable(e, "gettextbtnstrの第１引数は文字変数です。");
     expectComma(e);
     int32_t index = readNumericArgument(e);
     const std::vector<TextButtonRecord>& tb = e.text.buttons.records;
     bool exists = index >= 0 && static_cast<size_t>(index) < tb.size();
-    e.vars.str[static_cast<size_t>(d.variable)] = exists ? tb[static_cast<size_t>(index)].text : std::string();
+    e.vars.str[static_cast<size_t>(v)] = exists ? tb[static_cast<size_t>(index)].text : std::string();
 }
 
 }  // namespace

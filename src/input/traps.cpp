@@ -2,7 +2,7 @@
 #include "input/traps.h"
 
 #include "engine/input_state.h"
-#include "input/variable_argument.h"
+#include "script/variables.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"
@@ -104,8 +104,8 @@ void cmdLrTrapValue(Engine& e) {
         e.input.lrTrapValueVar = -1;
         return;
     }
-    int32_t v = readNumericVariable(e, "lr_trap_valueの引数は数字変数かoffです。");
-    setNumericVariable(e, v, 0);
+    int32_t v = readNumberVariable(e, "lr_trap_valueの引数は数字変数かoffです。");
+    storeClamped(e, v, 0);
     e.input.lrTrapValueVar = v;
 }
 

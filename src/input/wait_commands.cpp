@@ -5,7 +5,7 @@
 #include "input/cursor_picture.h"
 #include "engine/input_state.h"
 #include "input/traps.h"
-#include "input/variable_argument.h"
+#include "script/variables.h"
 #include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
@@ -39,13 +39,13 @@ void cmdLrclick(Engine& e) {
 }
 
 void cmdClickpos(Engine& e) {
-    int32_t x = readNumericVariable(e, "clickposの第一引数は数字変数です。");
+    int32_t x = readNumberVariable(e, "clickposの第一引数は数字変数です。");
     expectComma(e);
-    int32_t y = readNumericVariable(e, "clickposの第ニ引数は数字変数です。");
+    int32_t y = readNumberVariable(e, "clickposの第ニ引数は数字変数です。");
     plainClickWait(e);
     if (e.exec.resetRequested) return;
-    setNumericVariable(e, x, e.input.clickX);
-    setNumericVariable(e, y, e.input.clickY);
+    storeClamped(e, x, e.input.clickX);
+    storeClamped(e, y, e.input.clickY);
 }
 
 void cmdClickclear(Engine& e) { e.input.clickX = e.input.clickY = -1; }
@@ -100,8 +100,8 @@ void cmdSpwait(Engine& e) {
 void cmdResettimer(Engine& e) { e.input.timerBase = e.platform.nowMs(); }
 
 void cmdGettimer(Engine& e) {
-    int32_t v = readNumericVariable(e, "gettimerの引数は数字変数です。");
-    setNumericVariable(e, v, static_cast<int32_t>(e.platform.nowMs() - e.input.timerBase));
+    int32_t v = readNumberVariable(e, "gettimerの引数は数字変数です。");
+    storeClamped(e, v, static_cast<int32_t>(e.platform.nowMs() - e.input.timerBase));
 }
 
 void cmdWaittimer(Engine& e) {
@@ -138,11 +138,11 @@ void cmdSetcursor(Engine& e) { setCursor(e, true); }
 void cmdAbssetcursor(Engine& e) { setCursor(e, false); }
 
 void cmdGetmousepos(Engine& e) {
-    int32_t x = readNumericVariable(e, "getmouseposの第一引数は数字変数です。");
+    int32_t x = readNumberVariable(e, "getmouseposの第一引数は数字変数です。");
     expectComma(e);
-    int32_t y = readNumericVariable(e, "getmouseposの第ニ引数は数字変数です。");
-    setNumericVariable(e, x, e.input.mouseX);
-    setNumericVariable(e, y, e.input.mouseY);
+    int32_t y = readNumberVariable(e, "getmouseposの第ニ引数は数字変数です。");
+    storeClamped(e, x, e.input.mouseX);
+    storeClamped(e, y, e.input.mouseY);
 }
 
 void cmdMovemousecursor(Engine& e) {
@@ -160,14 +160,14 @@ void cmdGetjoypad(Engine& e) {
     int32_t vars[10];
     for (int i = 0; i < 10; ++i) {
         if (i > 0) expectComma(e);
-        vars[i] = readNumericVariable(e, std::string("getjoypadの") + ordinals[i] + "引数は数字変数です。");
+        vars[i] = readNumberVariable(e, std::string("getjoypadの") + ordinals[i] + "引数は数字変数です。");
     }
-    for (int32_t v : vars) setNumericVariable(e, v, 0);
+    for (int32_t v : vars) storeClamped(e, v, 0);
     GamepadState pad;
     if (!e.platform.readGamepad(pad)) return;
-    setNumericVariable(e, vars[0], pad.x);
-    setNumericVariable(e, vars[1], pad.y);
-    for (int i = 0; i < 8; ++i) setNumericVariable(e, vars[2 + i], pad.buttons[i]);
+    storeClamped(e, vars[0], pad.x);
+    storeClamped(e, vars[1], pad.y);
+    for (int i = 0; i < 8; ++i) storeClamped(e, vars[2 + i], pad.buttons[i]);
 }
 
 void cmdUsewheel(Engine& e) { e.input.useWheel = true; }

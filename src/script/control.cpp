@@ -112,19 +112,15 @@ void scanForNext(Engine& e) {
 
 bool loopIsOver(int32_t v, int32_t end, int32_t step) { return (v > end && step > 0) || (v < end && step < 0); }
 
-[[noreturn]] void badFor(Engine& e) {
-    fatalScriptError(e, "構文エラー", "for文の書式が違います。for %変数番号=数字 to 数字 (step 数字)です。");
-}
+constexpr const char* forSyntax = "for文の書式が違います。for %変数番号=数字 to 数字 (step 数字)です。";
+
+[[noreturn]] void badFor(Engine& e) { fatalScriptError(e, "構文エラー", forSyntax); }
 
 // for %v=start to end [step n]
 void cmdFor(Engine& e) {
     CallStack& st = e.stack;
     if (st.depth > maxLoopDepth) fatalScriptError(e, "スタックエラー", "for文のせいでスタックが溢れました。");
-    skipBlanks(e);
-    if (peek(e) != '%') badFor(e);
-    ++e.src.scriptPos;
-    int32_t variable = checkedVariableNumber(e, readNumberAtom(e));
-    skipBlanks(e);
+    int32_t variable = readNumberVariable(e, forSyntax);
     if (peek(e) != '=') badFor(e);
     ++e.src.scriptPos;
     storeClamped(e, variable, readNumericArgument(e));
@@ -155,7 +151,7 @@ void cmdNext(Engine& e) {
     int32_t variable = checkedVariableNumber(e, frame[0]);
     int32_t end = frame[1], step = frame[2];
     int32_t header = -frame[3];
-    int32_t& v = e.vars.num[static_cast<size_t>(variable)];
+    const int32_t& v = e.vars.num[static_cast<size_t>(variable)];
     storeClamped(e, variable, static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(step)));
     if (loopIsOver(v, end, step)) {
         st.depth -= 4;
@@ -271,8 +267,7 @@ void cmdGetparam(Engine& e) {
         } else {
             fatalScriptError(e, "エラー", "getparam指定が間違っています。");
         }
-        ++s.scriptPos;
-        int32_t dest = checkedVariableNumber(e, readNumberAtom(e));
+        int32_t dest = readDestination(e).variable;
         int32_t list = s.scriptPos;
 
         s.scriptPos = args;
@@ -283,17 +278,17 @@ void cmdGetparam(Engine& e) {
                 peek(e) == '*' ? "*" + readLabelName(e) : readStringArgument(e);
             break;
         case ParamKind::Number:
-            e.vars.num[static_cast<size_t>(dest)] = readNumericArgument(e);
+            storeUnclamped(e, dest, readNumericArgument(e));
             break;
         case ParamKind::NumberVariable:
             if (peek(e) != '%') fatalScriptError(e, "エラー", "数字変数があるべきところで数字変数がありません");
             ++s.scriptPos;
-            e.vars.num[static_cast<size_t>(dest)] = readNumberAtom(e);
+            storeUnclamped(e, dest, readNumberAtom(e));
             break;
         case ParamKind::TextVariable:
             if (peek(e) != '$') fatalScriptError(e, "エラー", "文字変数があるべきところで数字変数がありません");
             ++s.scriptPos;
-            e.vars.num[static_cast<size_t>(dest)] = readNumberAtom(e);
+            storeUnclamped(e, dest, readNumberAtom(e));
             break;
         }
         args = s.scriptPos;

@@ -45,13 +45,10 @@ void jumpToLabel(Engine& e, const std::string& name) {
 namespace {
 
 void cmdLabelexist(Engine& e) {
-    skipBlanks(e);
-    if (peek(e) != '%') fatalScriptError(e, "エラー", "labelexistの第一引数は数字変数です。");
-    ++e.src.scriptPos;
-    int32_t n = checkedVariableNumber(e, readNumberAtom(e));
+    int32_t n = readNumberVariable(e, "labelexistの第一引数は数字変数です。", "エラー");
     expectComma(e);
     std::string name = readLabelName(e);
-    e.vars.num[static_cast<size_t>(n)] = findLabel(e.labels, name) ? 1 : 0;
+    storeUnclamped(e, n, findLabel(e.labels, name) ? 1 : 0);
 }
 
 }  // namespace

@@ -6,18 +6,12 @@
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/values.h"
+#include "script/variables.h"
 #include "engine/engine.h"
 
 namespace {
 
 std::string& textAt(Engine& e, int32_t variable) { return e.vars.str[static_cast<size_t>(variable)]; }
-int32_t& numberAt(Engine& e, int32_t variable) { return e.vars.num[static_cast<size_t>(variable)]; }
-
-int32_t readKind(Engine& e, DestinationKind kind, const char* message) {
-    Destination d = readDestination(e);
-    if (d.kind != kind) wrongDestination(e, message);
-    return d.variable;
-}
 
 // C atoi: leading blanks, a sign, digits; the low 32 bits of what was read.
 int32_t textToNumber(const std::string& text) {
@@ -31,7 +25,7 @@ int32_t textToNumber(const std::string& text) {
 }
 
 void cmdItoa(Engine& e) {
-    int32_t v = readKind(e, DestinationKind::Text, "itoaの第一引数は文字変数です。");
+    int32_t v = readTextVariable(e, "itoaの第一引数は文字変数です。");
     expectComma(e);
     textAt(e, v) = std::to_string(readNumericArgument(e));
 }
@@ -39,7 +33,7 @@ void cmdItoa(Engine& e) {
 // Full-width digits, with "－" for the sign.
 void cmdItoa2(Engine& e) {
     static const std::string digits = sj("０１２３４５６７８９"), minus = sj("－");
-    int32_t v = readKind(e, DestinationKind::Text, "itoaの第一引数は文字変数です。");
+    int32_t v = readTextVariable(e, "itoaの第一引数は文字変数です。");
     expectComma(e);
     int64_t n = readNumericArgument(e);
     std::string out;
@@ -52,20 +46,20 @@ void cmdItoa2(Engine& e) {
 }
 
 void cmdAtoi(Engine& e) {
-    int32_t v = readKind(e, DestinationKind::Number, "atoiの第一引数は数字変数です。");
+    int32_t v = readNumberVariable(e, "atoiの第一引数は数字変数です。");
     expectComma(e);
-    numberAt(e, v) = textToNumber(readStringArgument(e));
+    storeUnclamped(e, v, textToNumber(readStringArgument(e)));
 }
 
 void cmdLen(Engine& e) {
-    int32_t v = readKind(e, DestinationKind::Number, "lenの第一引数は数字変数です。");
+    int32_t v = readNumberVariable(e, "lenの第一引数は数字変数です。");
     expectComma(e);
-    numberAt(e, v) = static_cast<int32_t>(readStringArgument(e).size());
+    storeUnclamped(e, v, static_cast<int32_t>(readStringArgument(e).size()));
 }
 
 // mid $v,text,start,count: bytes start … start+count-1, stopping at the end of the text.
 void cmdMid(Engine& e) {
-    int32_t v = readKind(e, DestinationKind::Text, "midの第一引数は文字変数です。");
+    int32_t v = readTextVariable(e, "midの第一引数は文字変数です。");
     expectComma(e);
     std::string text = readStringArgument(e);
     expectComma(e);
@@ -84,13 +78,13 @@ void cmdMid(Engine& e) {
 }
 
 void cmdCmp(Engine& e) {
-    int32_t v = readKind(e, DestinationKind::Number, "cmpの第一引数は数字変数です。");
+    int32_t v = readNumberVariable(e, "cmpの第一引数は数字変数です。");
     expectComma(e);
     std::string a = readStringArgument(e);
     expectComma(e);
     std::string b = readStringArgument(e);
     int c = std::strcmp(a.c_str(), b.c_str());
-    numberAt(e, v) = c < 0 ? -1 : c > 0 ? 1 : 0;
+    storeUnclamped(e, v, c < 0 ? -1 : c > 0 ? 1 : 0);
 }
 
 // split text,separator,dest,…: the fields between one-byte separators (a Shift-JIS character never
@@ -117,7 +111,7 @@ void cmdSplit(Engine& e) {
             else usedUp = true;
         }
         if (d.kind == DestinationKind::Text) textAt(e, d.variable) = field;
-        else numberAt(e, d.variable) = textToNumber(field);
+        else storeUnclamped(e, d.variable, textToNumber(field));
     }
 }
 

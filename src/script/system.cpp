@@ -11,6 +11,7 @@
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "script/values.h"
+#include "script/variables.h"
 #include "engine/engine.h"
 #include "window/window.h"
 
@@ -57,14 +58,13 @@ void cmdMesbox(Engine& e) {
 
 // yesnobox / okcancelbox %v,text,caption: 1 for Yes / OK, 0 otherwise; not clamped.
 void askPlayer(Engine& e, const char* message, BoxButtons buttons) {
-    Destination d = readDestination(e);
-    if (d.kind != DestinationKind::Number) wrongDestination(e, message);
+    int32_t v = readNumberVariable(e, message);
     expectComma(e);
     std::string text = readStringArgument(e);
     expectComma(e);
     std::string caption = readStringArgument(e);
     BoxAnswer a = showMessage(e, caption, text, buttons, BoxIcon::Question);
-    e.vars.num[static_cast<size_t>(d.variable)] = (a == BoxAnswer::Yes || a == BoxAnswer::Ok) ? 1 : 0;
+    storeUnclamped(e, v, (a == BoxAnswer::Yes || a == BoxAnswer::Ok) ? 1 : 0);
 }
 
 void cmdYesnobox(Engine& e) { askPlayer(e, "yesnoboxの引数は数字変数です。", BoxButtons::YesNo); }

@@ -12,36 +12,9 @@
 #include "engine/engine.h"
 #include "script/variables.h"
 
-Destination readDestination(Engine& e, bool numberIsExpression) {
-    skipBlanks(e);
-    Destination d;
-    char c = peek(e);
-    if (c == '%' || c == '$') {
-        ++e.src.scriptPos;
-        d.kind = c == '%' ? DestinationKind::Number : DestinationKind::Text;
-        d.variable = checkedVariableNumber(e, numberIsExpression ? readNumericArgument(e) : readNumberAtom(e));
-    } else if (c == '?') {
-        ++e.src.scriptPos;
-        d.kind = DestinationKind::Array;
-        d.array = readArrayReference(e, 1);
-    }
-    return d;
-}
-
-void wrongDestination(Engine& e, const char* message, const char* caption) {
-    fatalScriptError(e, caption, message);
-}
-
 namespace {
 
-int32_t& numberAt(Engine& e, int32_t variable) { return e.vars.num[static_cast<size_t>(variable)]; }
-
-int32_t readNumberDestination(Engine& e, const char* message, const char* caption = "構文エラー") {
-    skipBlanks(e);
-    if (peek(e) != '%') wrongDestination(e, message, caption);
-    ++e.src.scriptPos;
-    return checkedVariableNumber(e, readNumberAtom(e));
-}
+int32_t numberAt(const Engine& e, int32_t variable) { return e.vars.num[static_cast<size_t>(variable)]; }
 
 int32_t wrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 
@@ -58,7 +31,7 @@ void cmdMov(Engine& e) {
 template <int N>
 void cmdMovN(Engine& e) {
     static const std::string message = "mov" + std::to_string(N) + "の第一引数は数字変数です。";
-    int32_t first = readNumberDestination(e, message.c_str());
+    int32_t first = readNumberVariable(e, message);
     checkedVariableNumber(e, first + N - 1);
     for (int k = 0; k < N; ++k) {
         expectComma(e);
@@ -84,7 +57,7 @@ void cmdMovl(Engine& e) {
 }
 
 void cmdAdd(Engine& e) {
-    Destination d = readDestination(e, false);
+    Destination d = readDestination(e);
     if (d.kind != DestinationKind::Number && d.kind != DestinationKind::Text)
         wrongDestination(e, "addの第一引数は数字／文字変数です。");
     expectComma(e);
@@ -101,7 +74,7 @@ using Arithmetic = int32_t (*)(Engine&, int32_t, int32_t);
 
 template <Arithmetic op>
 void arithmetic(Engine& e, const char* message) {
-    int32_t v = readNumberDestination(e, message);
+    int32_t v = readNumberVariable(e, message);
     expectComma(e);
     int32_t value = readNumericArgument(e);
     storeClamped(e, v, op(e, numberAt(e, v), value));
@@ -116,12 +89,12 @@ void cmdDiv(Engine& e) { arithmetic<divideChecked>(e, "divの第一引数は数�
 void cmdMod(Engine& e) { arithmetic<modChecked>(e, "modの第一引数は数字変数です。"); }
 
 void cmdInc(Engine& e) {
-    int32_t v = readNumberDestination(e, "incの引数は数字変数です。");
+    int32_t v = readNumberVariable(e, "incの引数は数字変数です。");
     storeClamped(e, v, wrapAdd(numberAt(e, v), 1));
 }
 
 void cmdDec(Engine& e) {
-    int32_t v = readNumberDestination(e, "decの引数は数字変数です。");
+    int32_t v = readNumberVariable(e, "decの引数は数字変数です。");
     storeClamped(e, v, wrapAdd(numberAt(e, v), -1));
 }
 
@@ -138,7 +111,7 @@ namespace {
 
 // rnd %v,n: 0 … n-1 (a negative n works like its absolute value; 0 gives 0).
 void cmdRnd(Engine& e) {
-    int32_t v = readNumberDestination(e, "rndの第一引数は数字変数です。");
+    int32_t v = readNumberVariable(e, "rndの第一引数は数字変数です。");
     expectComma(e);
     int32_t range = readNumericArgument(e);
     int32_t r = nextRandom(e);
@@ -147,7 +120,7 @@ void cmdRnd(Engine& e) {
 
 // rnd2 %v,a,b: a … b.
 void cmdRnd2(Engine& e) {
-    int32_t v = readNumberDestination(e, "rnd2の第一引数は数字変数です。");
+    int32_t v = readNumberVariable(e, "rnd2の第一引数は数字変数です。");
     expectComma(e);
     int32_t low = readNumericArgument(e);
     expectComma(e);
@@ -161,7 +134,7 @@ void cmdRnd2(Engine& e) {
 // away from zero. Results beyond the 32-bit range (tan near 90°) are held at its ends.
 template <double (*f)(double)>
 void trigonometry(Engine& e, const char* message) {
-    int32_t v = readNumberDestination(e, message);
+    int32_t v = readNumberVariable(e, message);
     expectComma(e);
     int32_t degrees = readNumericArgument(e);
     double r = f(degrees * (3.1415927 / 180.0)) * 1000.0;
@@ -183,11 +156,9 @@ void storeThree(Engine& e, const char* const messages[3], const int values[3]) {
     int32_t v[3];
     for (int k = 0; k < 3; ++k) {
         if (k > 0) expectComma(e);
-        Destination d = readDestination(e, true);
-        if (d.kind != DestinationKind::Number) wrongDestination(e, messages[k]);
-        v[k] = d.variable;
+        v[k] = readNumberVariable(e, messages[k], "構文エラー", VariableNumber::Expression);
     }
-    for (int k = 0; k < 3; ++k) numberAt(e, v[k]) = values[k];
+    for (int k = 0; k < 3; ++k) storeUnclamped(e, v[k], values[k]);
 }
 
 void cmdDate(Engine& e) {
@@ -207,9 +178,9 @@ void cmdTime(Engine& e) {
 }
 
 void cmdGetversion(Engine& e) {
-    Destination d = readDestination(e, true);
-    if (d.kind != DestinationKind::Number) wrongDestination(e, "getversionの第一引数は数字変数です。");
-    storeClamped(e, d.variable, 282);
+    int32_t v =
+        readNumberVariable(e, "getversionの第一引数は数字変数です。", "構文エラー", VariableNumber::Expression);
+    storeClamped(e, v, 282);
 }
 
 void cmdVersionstr(Engine& e) {
@@ -254,14 +225,14 @@ void cmdGettag(Engine& e) {
             }
             e.vars.str[static_cast<size_t>(d.variable)] = field;
         } else if (closed) {
-            numberAt(e, d.variable) = 0;
+            storeUnclamped(e, d.variable, 0);
         } else {
             int32_t list = s.scriptPos;
             s.scriptPos = p;
             int32_t value = readNumberAtom(e);
             p = s.scriptPos;
             s.scriptPos = list;
-            numberAt(e, d.variable) = value;
+            storeUnclamped(e, d.variable, value);
         }
         if (!acceptComma(e)) break;
         closed = closed || s.byte(p) == ']' || s.byte(p) == '\0';

@@ -34,26 +34,50 @@ void clearAllVariables(Variables& v) {
     for (std::string& s : v.str) s.clear();
 }
 
-// Max first, then min: with max < min the result is min.
-void applyClamps(Variables& v) {
-    if (!v.anyClamp) return;
-    for (int32_t n : v.clamped) {
-        size_t i = static_cast<size_t>(n);
-        if (v.clampMax[i] == -1) continue;
-        if (v.num[i] > v.clampMax[i]) v.num[i] = v.clampMax[i];
-        if (v.num[i] < v.clampMin[i]) v.num[i] = v.clampMin[i];
-    }
-}
-
-void storeClamped(Engine& e, int32_t variable, int32_t value) {
-    e.vars.num[static_cast<size_t>(variable)] = value;
-    applyClamps(e.vars);
-}
-
 int32_t checkedVariableNumber(Engine& e, int32_t n) {
     if (n < 0 || n >= Variables::count)
         fatalSjis(e, sj("エラー"), sj("変数番号") + std::to_string(n) + sj("は0～4095の範囲外です。"));
     return n;
+}
+
+Destination readDestination(Engine& e, VariableNumber number) {
+    skipBlanks(e);
+    Destination d;
+    char c = peek(e);
+    if (c == '%' || c == '$') {
+        ++e.src.scriptPos;
+        d.kind = c == '%' ? DestinationKind::Number : DestinationKind::Text;
+        int32_t n = number == VariableNumber::Expression ? readNumericArgument(e) : readNumberAtom(e);
+        d.variable = checkedVariableNumber(e, n);
+    } else if (c == '?') {
+        ++e.src.scriptPos;
+        d.kind = DestinationKind::Array;
+        d.array = readArrayReference(e, 1);
+    }
+    skipBlanks(e);
+    return d;
+}
+
+namespace {
+
+int32_t readVariable(Engine& e, char sigil, std::string_view message, std::string_view caption, VariableNumber number) {
+    skipBlanks(e);
+    if (peek(e) != sigil) wrongDestination(e, message, caption);
+    return readDestination(e, number).variable;
+}
+
+}  // namespace
+
+int32_t readNumberVariable(Engine& e, std::string_view message, std::string_view caption, VariableNumber number) {
+    return readVariable(e, '%', message, caption, number);
+}
+
+int32_t readTextVariable(Engine& e, std::string_view message, std::string_view caption, VariableNumber number) {
+    return readVariable(e, '$', message, caption, number);
+}
+
+void wrongDestination(Engine& e, std::string_view message, std::string_view caption) {
+    fatalScriptError(e, caption, message);
 }
 
 int32_t readNumberAtom(Engine& e) { return readNumberAtom(e, nullptr); }

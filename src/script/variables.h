@@ -1,8 +1,10 @@
-// Numeric and string variables, arrays, aliases and clamp ranges.
+// Numeric and string variables, arrays, aliases and clamp ranges; the one reader of a destination
+// argument (`%n`, `$n`, `?n[…]`) and the one pair of numeric stores, with and without the clamps.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +19,6 @@ struct CommandTable;
 void resetDefinitions(Variables& v);
 void clearLocalVariables(Variables& v);
 void clearAllVariables(Variables& v);
-void applyClamps(Variables& v);
 
 int32_t readNumberAtom(Engine& e);
 // The same, also appending to `ops` (when given) a program that recomputes the atom.
@@ -35,7 +36,29 @@ const ArrayRecord* findArray(const Variables& v, int32_t arrayNumber);
 int64_t arrayElementOffset(const ArrayRecord& a, const int32_t* indices, int32_t count);
 int32_t getArrayElement(Engine& e, const ArrayReference& r);
 void setArrayElement(Engine& e, const ArrayReference& r, int32_t value);
-// Stores into a numeric variable and applies the clamps, as the clamping commands do.
-void storeClamped(Engine& e, int32_t variable, int32_t value);
+
+// A destination argument, recognised by its first byte: `%n`, `$n` or `?n[…]`.
+enum class DestinationKind { None, Number, Text, Array };
+struct Destination {
+    DestinationKind kind = DestinationKind::None;
+    int32_t variable = 0;       // Number, Text
+    ArrayReference array;       // Array
+};
+// How the variable's number after `%` or `$` is written: one number atom (`%%3` is the variable whose
+// number is in %3), or a whole expression (`date %a+1,…` is variable a+1).
+enum class VariableNumber { Atom, Expression };
+// Reads a destination at scriptPos, and the blanks after it. Nothing is consumed when the first byte
+// names no variable (kind None).
+Destination readDestination(Engine& e, VariableNumber number = VariableNumber::Atom);
+// A destination that must be a numeric (`%`) or a string (`$`) variable: its number. The first byte
+// is checked before anything is consumed, so the fatal `message` (titled `caption`) shows the line up
+// to the argument.
+int32_t readNumberVariable(Engine& e, std::string_view messageUtf8, std::string_view captionUtf8 = "構文エラー",
+                           VariableNumber number = VariableNumber::Atom);
+int32_t readTextVariable(Engine& e, std::string_view messageUtf8, std::string_view captionUtf8 = "構文エラー",
+                         VariableNumber number = VariableNumber::Atom);
+// The fatal error for a destination of the wrong kind.
+[[noreturn]] void wrongDestination(Engine& e, std::string_view messageUtf8, std::string_view captionUtf8 = "構文エラー");
+
 
 void registerVariableCommands(CommandTable& t);

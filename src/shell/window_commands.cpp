@@ -1,7 +1,7 @@
 // Script commands of the main window: the title, the menu bar, full screen and the menu commands.
 #include <cctype>
 
-#include "input/variable_argument.h"
+#include "script/variables.h"
 #include "platform/font_list.h"
 #include "core/sjis.h"
 #include "script/dispatch.h"
@@ -114,16 +114,16 @@ void cmdDeletemenu(Engine& e) {
 void cmdMinimizewindow(Engine& e) { e.platform.minimizeWindow(); }
 
 void cmdIsfull(Engine& e) {
-    int32_t v = readNumericVariable(e, "isfullの引数は数字変数です。");
-    setNumericVariable(e, v, e.platform.isFullscreen() ? 1 : 0);
+    int32_t v = readNumberVariable(e, "isfullの引数は数字変数です。");
+    storeClamped(e, v, e.platform.isFullscreen() ? 1 : 0);
 }
 
 void cmdGetwindowsize(Engine& e) {
-    int32_t w = readNumericVariable(e, "getwindowsizeの第一引数は数字変数です。");
+    int32_t w = readNumberVariable(e, "getwindowsizeの第一引数は数字変数です。");
     expectComma(e);
-    int32_t h = readNumericVariable(e, "getwindowsizeの第ニ引数は数字変数です。");
-    setNumericVariable(e, w, e.screen.screenWidth);
-    setNumericVariable(e, h, e.screen.screenHeight);
+    int32_t h = readNumberVariable(e, "getwindowsizeの第ニ引数は数字変数です。");
+    storeClamped(e, w, e.screen.screenWidth);
+    storeClamped(e, h, e.screen.screenHeight);
 }
 
 // menu_*: let the window settle, run the menu command, let it settle again.

@@ -6,12 +6,11 @@
 
 #include "graphics/graphics.h"
 #include "input/buttons.h"
-#include "input/variable_argument.h"
+#include "script/variables.h"
 #include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/labels.h"
 #include "script/reader.h"
-#include "script/values.h"
 #include "engine/engine.h"
 #include "window/window.h"
 #include "text/text.h"
@@ -354,14 +353,14 @@ void cmdSelect(Engine& e) { selectCommand(e, false); }
 void cmdSelgosub(Engine& e) { selectCommand(e, true); }
 
 void cmdSelnum(Engine& e) {
-    int32_t v = readNumericVariable(e, "selnumの第一引数は数値変数です。");
+    int32_t v = readNumberVariable(e, "selnumの第一引数は数値変数です。");
     expectComma(e);
     e.choices.list = readChoicePairs(e, false);
     std::vector<size_t> shown;
     int chosen = chooseShown(e, e.choices.list, shown);
     if (chosen < 0) return;
     clearChoicePage(e);
-    setNumericVariable(e, v, chosen);
+    storeClamped(e, v, chosen);
 }
 
 void cmdCsel(Engine& e) {
@@ -403,23 +402,21 @@ void cmdCselgoto(Engine& e) {
 }
 
 void cmdGetcselnum(Engine& e) {
-    int32_t v = readNumericVariable(e, "getcselnumの引数は数字変数です。");
-    setNumericVariable(e, v, static_cast<int32_t>(e.choices.csel.size()));
+    int32_t v = readNumberVariable(e, "getcselnumの引数は数字変数です。");
+    storeClamped(e, v, static_cast<int32_t>(e.choices.csel.size()));
 }
 
 void cmdGetcselstr(Engine& e) {
-    Destination d = readDestination(e);
-    if (d.kind != DestinationKind::Text) wrongDestination(e, "getcselstrの第一引数は文字変数です。");
+    int32_t v = readTextVariable(e, "getcselstrの第一引数は文字変数です。");
     expectComma(e);
     int32_t n = readNumericArgument(e);
     bool exists = n >= 0 && static_cast<size_t>(n) < e.choices.csel.size();
-    e.vars.str[static_cast<size_t>(d.variable)] = exists ? e.choices.csel[static_cast<size_t>(n)].text : std::string();
+    e.vars.str[static_cast<size_t>(v)] = exists ? e.choices.csel[static_cast<size_t>(n)].text : std::string();
 }
 
 // 1 when the statement the current subroutine returns to is `csel`.
 void cmdNextcsel(Engine& e) {
-    Destination d = readDestination(e);
-    if (d.kind != DestinationKind::Number) wrongDestination(e, "nextcsel命令の第一パラメータは数字変数です。", "エラー");
+    int32_t v = readNumberVariable(e, "nextcsel命令の第一パラメータは数字変数です。", "エラー");
     int32_t found = 0;
     if (e.stack.depth > 0) {
         const ScriptSource& s = e.src;
@@ -434,7 +431,7 @@ void cmdNextcsel(Engine& e) {
         while (std::isalnum(static_cast<unsigned char>(at(p))) || at(p) == '_') word += static_cast<char>(std::tolower(at(p++)));
         found = word == "csel" ? 1 : 0;
     }
-    setNumericVariable(e, d.variable, found);
+    storeClamped(e, v, found);
 }
 
 int32_t hashColour(Engine& e, const char* message) {

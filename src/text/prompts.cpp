@@ -4,11 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "input/variable_argument.h"
+#include "script/variables.h"
 #include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
-#include "script/values.h"
 #include "engine/engine.h"
 #include "window/window.h"
 #include "text/choices.h"
@@ -87,9 +86,7 @@ bool askText(Engine& e, PromptSpec spec, std::string& text, Check check) {
 }
 
 void textDialog(Engine& e, bool withDefault) {
-    Destination d = readDestination(e);
-    if (d.kind != DestinationKind::Text)
-        wrongDestination(e, withDefault ? "inputの第一引数は文字変数です。" : "inputstrの第一引数は文字変数です。");
+    int32_t v = readTextVariable(e, withDefault ? "inputの第一引数は文字変数です。" : "inputstrの第一引数は文字変数です。");
     expectComma(e);
     PromptSpec spec;
     spec.caption = sj("文字列入力");
@@ -116,14 +113,14 @@ void textDialog(Engine& e, bool withDefault) {
         return problem == nullptr;
     };
     bool answered = askText(e, spec, text, check);
-    if (answered || spec.cancellable) e.vars.str[static_cast<size_t>(d.variable)] = answered ? text : defaultText;
+    if (answered || spec.cancellable) e.vars.str[static_cast<size_t>(v)] = answered ? text : defaultText;
 }
 
 void cmdInputstr(Engine& e) { textDialog(e, false); }
 void cmdInput(Engine& e) { textDialog(e, true); }
 
 void cmdInputnum(Engine& e) {
-    int32_t v = readNumericVariable(e, "inputnumの第一引数は数字変数です。");
+    int32_t v = readNumberVariable(e, "inputnumの第一引数は数字変数です。");
     expectComma(e);
     PromptSpec spec;
     spec.caption = sj("数値入力");
@@ -136,13 +133,12 @@ void cmdInputnum(Engine& e) {
         showMessage(e, sj("数値入力"), sj("数値を入力してください。"), BoxButtons::Ok, BoxIcon::Warning);
         return false;
     };
-    if (askText(e, spec, text, check)) setNumericVariable(e, v, numberValue(text));
+    if (askText(e, spec, text, check)) storeClamped(e, v, numberValue(text));
 }
 
 // textfield $v, x1, y1, x2, y2, font height, full-width flag, font width
 void cmdTextfield(Engine& e) {
-    Destination d = readDestination(e);
-    if (d.kind != DestinationKind::Text) wrongDestination(e, "textfield命令の第一引数は文字列変数です", "エラー");
+    int32_t target = readTextVariable(e, "textfield命令の第一引数は文字列変数です", "エラー");
     int32_t values[7];
     for (int32_t& v : values) {
         expectComma(e);
@@ -154,7 +150,7 @@ void cmdTextfield(Engine& e) {
     bool fullWidth = values[5] != 0;
     spec.fontWidth = values[6];
     e.result.number = 0;
-    std::string& variable = e.vars.str[static_cast<size_t>(d.variable)];
+    std::string& variable = e.vars.str[static_cast<size_t>(target)];
     std::string text = variable;
     e.platform.awaitPlayer(AwaitKind::TextField);
     for (;;) {

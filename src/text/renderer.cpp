@@ -7,6 +7,7 @@
 #include "core/sjis.h"
 #include "script/labels.h"
 #include "script/reader.h"
+#include "script/variables.h"
 #include "engine/engine.h"
 #include "graphics/glyph_drawing.h"
 #include "text/hooks.h"
@@ -411,7 +412,7 @@ void braces(Engine& e, Run& run) {
         if (run.i >= s.size() || s[run.i] != ',') bad();
         ++run.i;
         if (c == '%') {
-            e.vars.num[size_t(n)] = number();
+            storeUnclamped(e, n, number());
             continue;
         }
         std::string text;

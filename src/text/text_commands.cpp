@@ -12,14 +12,6 @@
 
 namespace {
 
-// The number of a `%` (or `$`) variable argument; anything else is the given syntax error.
-int32_t readVariableRef(Engine& e, char sigil, std::string_view message) {
-    skipBlanks(e);
-    if (peek(e) != sigil) fatalScriptError(e, "構文エラー", message);
-    ++e.src.scriptPos;
-    return checkedVariableNumber(e, readNumberAtom(e));
-}
-
 void setRgb(TextStyle& s, int32_t rgb) {
     s.red = (rgb >> 16) & 0xFF;
     s.green = (rgb >> 8) & 0xFF;
@@ -45,34 +37,34 @@ void cmdLocate(Engine& e) {
 void cmdIndent(Engine& e) { e.text.style.indent = readNumericArgument(e); }
 
 void cmdIspage(Engine& e) {
-    int32_t n = readVariableRef(e, '%', "ispageの引数は数字変数です。");
-    e.vars.num[size_t(n)] = e.text.flags.lastWaitKind;
+    int32_t n = readNumberVariable(e, "ispageの引数は数字変数です。");
+    storeUnclamped(e, n, e.text.flags.lastWaitKind);
 }
 
 void cmdGetnextline(Engine& e) {
     const char* message = "getnextlineの第１，２引数は数字変数です。";
-    int32_t vx = readVariableRef(e, '%', message);
+    int32_t vx = readNumberVariable(e, message);
     expectComma(e);
-    int32_t vy = readVariableRef(e, '%', message);
+    int32_t vy = readNumberVariable(e, message);
     const TextWindow& w = e.text.window;
-    e.vars.num[size_t(vx)] = w.originX;
-    e.vars.num[size_t(vy)] = w.originY + (e.text.line + 1) * w.pitchY;
+    storeUnclamped(e, vx, w.originX);
+    storeUnclamped(e, vy, w.originY + (e.text.line + 1) * w.pitchY);
 }
 
 void cmdGetcursorpos(Engine& e) {
     const char* message = "getcurposの第１，２引数は数字変数です。";
-    int32_t vx = readVariableRef(e, '%', message);
+    int32_t vx = readNumberVariable(e, message);
     expectComma(e);
-    int32_t vy = readVariableRef(e, '%', message);
+    int32_t vy = readNumberVariable(e, message);
     const TextWindow& w = e.text.window;
     const TextPage& t = e.text;
     bool v = w.vertical != 0;
-    e.vars.num[size_t(vx)] = v ? w.originX + (w.columns - t.line - 1) * w.pitchX : w.originX + t.column * w.pitchX;
-    e.vars.num[size_t(vy)] = v ? w.originY + t.column * w.pitchY : w.originY + t.line * w.pitchY;
+    storeUnclamped(e, vx, v ? w.originX + (w.columns - t.line - 1) * w.pitchX : w.originX + t.column * w.pitchX);
+    storeUnclamped(e, vy, v ? w.originY + t.column * w.pitchY : w.originY + t.line * w.pitchY);
 }
 
 void cmdGettext(Engine& e) {
-    int32_t n = readVariableRef(e, '$', "gettextの引数は文字変数です。");
+    int32_t n = readTextVariable(e, "gettextの引数は文字変数です。");
     std::string out;
     for (char c : e.text.page)
         if (c != '\n' && c != '\\') out += c;

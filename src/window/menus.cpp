@@ -64,7 +64,8 @@ void versionInfo(Engine& e) {
     if (!e.platform.inputDialog(sj("バージョン情報"), sj("値"), value)) return;
     long n = std::strtol(number.c_str(), nullptr, 10);
     if (n < 0 || n >= Variables::count) return;
-    e.vars.num[static_cast<size_t>(n)] = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
+    int32_t v = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
+    storeUnclamped(e, static_cast<int32_t>(n), v);
 }
 
 void volumeDialog(Engine& e) {

@@ -12,7 +12,7 @@ void stopSkipAndAuto(Engine& e) { e.read.skipMode = e.read.autoMode = false; }
 void giveClickValue(Engine& e, int value) {
     InputState& in = e.input;
     if (in.lrTrapValueVar >= 0) {
-        e.vars.num[static_cast<size_t>(in.lrTrapValueVar)] = value;
+        storeUnclamped(e, in.lrTrapValueVar, value);
         in.lrTrapValueVar = -1;
     }
 }

@@ -96,6 +96,38 @@ INSTANTIATE_TEST_SUITE_P(Table, Clamp,
                                          ClampCase{"intlimit 5,0,-1", "mov %5,99", 99}),
                          [](const auto& i) { return caseName(std::string(i.param.limit) + " " + i.param.store); });
 
+// Which commands apply the intlimit ranges after storing a number: with %5 held at 1000, a clamped
+// store leaves 1000, an unclamped one the same value as in a game without the limit.
+struct StoreCase {
+    const char* statement;
+    bool clamped;
+};
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.statement; }
+
+class StoreIntoLimitedVariable : public testing::TestWithParam<StoreCase> {};
+
+TEST_P(StoreIntoLimitedVariable, ClampsOnlyWhereTheCommandDoes) {
+    ScriptRun limited(GetParam().statement, "intlimit 5,1000,1000\ndefsub param\n");
+    ScriptRun free(GetParam().statement, "defsub param\n");
+    ASSERT_FALSE(limited.fatal()) << limited.game.fatalText();
+    ASSERT_NE(free.num(5), 1000);
+    EXPECT_EQ(limited.num(5), GetParam().clamped ? 1000 : free.num(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoreIntoLimitedVariable,
+    testing::Values(StoreCase{"mov %5,7", true}, StoreCase{"add %5,7", true}, StoreCase{"rnd %5,10", true},
+                    StoreCase{"getret %5", true}, StoreCase{"getversion %5", true},
+                    StoreCase{"for %5=1 to 0\nnext", true}, StoreCase{"geteffectspeed %5", true},
+                    StoreCase{"isdown %5", true}, StoreCase{"getwindowsize %5,%6", true},
+                    StoreCase{"lr_trap_value %5", true},
+                    StoreCase{"len %5,\"abc\"", false}, StoreCase{"atoi %5,\"99\"", false},
+                    StoreCase{"cmp %5,\"b\",\"a\"", false}, StoreCase{"labelexist %5,*start", false},
+                    StoreCase{"date %5,%6,%7", false}, StoreCase{"fileexist %5,\"0.txt\"", false},
+                    StoreCase{"getcursorpos %5,%6", false},
+                    StoreCase{"param 7\ngoto *done\n*param\ngetparam %5\nreturn\n*done", false}),
+    [](const auto& i) { return caseName(i.param.statement); });
+
 TEST(GlobalBorder, ResetClearsOnlyLocalVariables) {
     ScriptRun r("inc %200:mov %199,%199+1:mov $199,\"a\"+$199\nif %200<2 reset\nmov %1,%199:mov $1,$199");
     EXPECT_EQ(r.num(200), 2);
