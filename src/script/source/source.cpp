@@ -10,6 +10,7 @@ namespace {
 
 // Text-mode read: CR LF becomes LF and a 0x1A byte ends the file.
 void appendTextFile(std::vector<char>& out, const std::vector<char>& data) {
+    if (data.empty()) return;  // an empty file has no bytes to search (data() may be null)
     const char* p = data.data();
     const char* end = p + data.size();
     if (const void* eof = std::memchr(p, 0x1A, data.size())) end = static_cast<const char*>(eof);
