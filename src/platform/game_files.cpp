@@ -3,9 +3,6 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-
 #include "core/sjis.h"
 
 bool splitGamePath(const std::string& name, std::vector<std::string>& parts) {
@@ -88,31 +85,4 @@ std::optional<std::vector<char>> GameFiles::readAll(const std::string& name) con
     std::vector<char> data;
     if (path.empty() || !readWholeFile(path, data)) return std::nullopt;
     return data;
-}
-
-bool readWholeFile(const std::string& path, std::vector<char>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    f.seekg(0, std::ios::end);
-    std::streamoff size = f.tellg();
-    if (size < 0) return false;
-    f.seekg(0);
-    out.resize(static_cast<size_t>(size));
-    if (size > 0) f.read(out.data(), size);
-    return static_cast<bool>(f) || f.eof();
-}
-
-bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
-    std::string aside = path + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(aside.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(aside.c_str(), path.c_str()) != 0) {
-        std::remove(aside.c_str());
-        return false;
-    }
-    return true;
 }

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_gate.h"
+
 class GameFiles {
 public:
     void setRoot(const std::string& dir);
@@ -29,6 +31,3 @@ private:
 
 // Splits "a\b/c" into its components; false when a component is ".." or the name is absolute.
 bool splitGamePath(const std::string& name, std::vector<std::string>& parts);
-bool readWholeFile(const std::string& path, std::vector<char>& out);
-// Writes aside and renames, so a crash never leaves half a file.
-bool writeFileAtomically(const std::string& path, const void* data, size_t size);
