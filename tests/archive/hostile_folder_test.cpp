@@ -194,4 +194,25 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileFolder, testing::Combine(testing::ValuesI
                              return caseName(std::get<0>(i.param).what) + (std::get<1>(i.param) ? "_walked" : "");
                          });
 
+// A link, folder or FIFO at the name of the lock file: the engine says so and runs without a lock;
+// nothing is created where the link points.
+TEST(HostileSaveFolder, LockFileThatIsNotAPlainFile) {
+    for (Plant p : {Plant::linkToFile, Plant::folder, Plant::fifo}) {
+        std::string save = makeTempFolder(), outside = makeTempFolder();
+        std::string lock = save + "/velmora.lock";
+        int planted = p == Plant::linkToFile ? symlink((outside + "/made.lock").c_str(), lock.c_str())
+                      : p == Plant::folder   ? mkdir(lock.c_str(), 0755)
+                                             : mkfifo(lock.c_str(), 0644);
+        ASSERT_EQ(planted, 0);
+        testing::internal::CaptureStderr();
+        int fd = acquireInstanceLock(save);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fd, -2) << "runs without a lock";
+        EXPECT_NE(err.find("\"velmora.lock\" refused"), std::string::npos) << err;
+        EXPECT_TRUE(snapshot(outside).empty()) << "nothing created outside";
+        removeTree(save);
+        removeTree(outside);
+    }
+}
+
 }  // namespace
