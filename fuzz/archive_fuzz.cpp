@@ -49,11 +49,12 @@ void fuzzArchive(const uint8_t* data, size_t size, int prefix) {
 
     ArchiveHeader h;
     std::vector<EntryRecord> table;
-    readArchiveTable(root + "/arc.kpa", e.archives.prefixLength(), h, table);
+    ArchiveFile f;
+    if (f.open(e.files, "arc.kpa")) readArchiveTable(f, e.archives.prefixLength(), h, table);
     if (table.size() > 32) table.resize(32);
     auto visit = [&](const std::string& name) {
         if (std::optional<ArchiveEntry> hit = lookupArchiveEntry(e, name))
-            decodeArchiveEntry(*hit, e.archives.prefixLength());
+            decodeArchiveEntry(e.files, *hit, e.archives.prefixLength());
         try {
             std::string path = extractToTemp(e, name);
             if (!path.empty() && path.compare(0, e.tempDir.size() + 1, e.tempDir + "/") != 0) __builtin_trap();

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/decode/bmp.h"
+#include "graphics/decode/picture.h"
 #include "graphics/graphics.h"
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
@@ -20,10 +22,10 @@ struct Rig {
         Surface s;
         s.create(6, 4);
         s.fill(10, 20, 30);
-        saveBmp(s, dir + "/a.bmp");
-        saveBmp(s, dir + "/m.bmp");
         initEngine(e);
         e.files.setRoot(dir);
+        saveBmp(s, e.files, "a.bmp");
+        saveBmp(s, e.files, "m.bmp");
         ensureScreenSurfaces(e);
     }
 };

@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     e.files.setRoot(e.options.gameDir);
+    e.saveFiles.setRoot(e.options.saveDir);
 
     if (headless && !cl.input.empty()) {
         std::vector<char> text;

@@ -28,6 +28,9 @@ std::string lastNameComponent(const std::string& name);
 std::string extractToTemp(Engine& e, const std::string& name);
 // The `arc` plug-ins' part of extractToTemp alone: the first plug-in that delivers the name wins.
 std::string extractFromPlugins(Engine& e, const std::string& name);
+// The bytes of a file extracted into the temporary folder (a path the two above gave), which is
+// deleted; nothing when it cannot be read.
+std::optional<std::vector<char>> takeExtracted(const Engine& e, const std::string& path);
 // Points KPAGetFile, the lookup exported to plug-in libraries, at this engine.
 void setArchiveExportEngine(Engine* e);
 

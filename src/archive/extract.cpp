@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "archive/format/archive_file.h"
 #include "core/sjis.h"
+#include "platform/game_files.h"
 #include "script/reader.h"
 #include "engine/engine.h"
 
@@ -24,6 +25,18 @@ std::string tempPathFor(const Engine& e, const std::string& component) {
     return e.tempDir + "/" + component;
 }
 
+// The temporary folder is the engine's own, but its files still pass a gate rooted there.
+ConfinedFolder temporaryFolder(const Engine& e) {
+    ConfinedFolder t("temporary folder");
+    t.open(e.tempDir);
+    return t;
+}
+
+// Writes an extracted file at dest (a path tempPathFor gave).
+bool writeExtracted(const Engine& e, const std::string& dest, const void* data, size_t size) {
+    return temporaryFolder(e).write(dest.substr(e.tempDir.size() + 1), data, size) == FileStatus::ok;
+}
+
 [[noreturn]] void cannotOpen(Engine& e, const std::string& name) {
     fatalSjis(e, sj("エラー"), name + sj("が開けませんでした。"));
 }
@@ -34,7 +47,7 @@ bool readBuiltinArc(const Engine& e, const std::string& archiveName, const std::
                     const std::string& destination) {
     ArchiveFile f;
     ArchiveHeader h;
-    if (!f.open(e.files.resolve(archiveName)) || !readArchiveHeader(f, 0, h)) return false;
+    if (!f.open(e.files, archiveName) || !readArchiveHeader(f, 0, h)) return false;
     std::string name;
     uint32_t offset = 0, length = 0;
     for (uint32_t i = 0; i < h.count; ++i) {
@@ -43,7 +56,7 @@ bool readBuiltinArc(const Engine& e, const std::string& archiveName, const std::
         uint64_t pos = uint64_t{h.dataStart} + offset;
         std::vector<char> bytes(pos < f.size() ? std::min<uint64_t>(length, f.size() - pos) : 0);
         bytes.resize(f.readAt(pos, bytes.data(), bytes.size()));
-        return writeFileAtomically(destination, bytes.data(), bytes.size());
+        return writeExtracted(e, destination, bytes.data(), bytes.size());
     }
     return false;
 }
@@ -76,7 +89,18 @@ std::string extractToTemp(Engine& e, const std::string& requested) {
     if (!hit) return extractFromPlugins(e, name);
     std::string dest = tempPathFor(e, lastNameComponent(name));
     if (hit->compression == kSpb || dest.empty()) cannotOpen(e, name);
-    std::optional<std::vector<uint8_t>> bytes = decodeArchiveEntry(*hit, e.archives.prefixLength());
-    if (!bytes || !writeFileAtomically(dest, bytes->data(), bytes->size())) cannotOpen(e, name);
+    std::optional<std::vector<uint8_t>> bytes = decodeArchiveEntry(e.files, *hit, e.archives.prefixLength());
+    if (!bytes || !writeExtracted(e, dest, bytes->data(), bytes->size())) cannotOpen(e, name);
     return dest;
+}
+
+std::optional<std::vector<char>> takeExtracted(const Engine& e, const std::string& path) {
+    if (e.tempDir.empty() || path.compare(0, e.tempDir.size() + 1, e.tempDir + "/") != 0) return std::nullopt;
+    std::string leaf = path.substr(e.tempDir.size() + 1);
+    ConfinedFolder temp = temporaryFolder(e);
+    std::vector<char> data;
+    FileStatus s = temp.read(leaf, maxResourceBytes, data);
+    temp.remove(leaf);
+    if (s != FileStatus::ok) return std::nullopt;
+    return data;
 }

@@ -4,7 +4,6 @@
 // Games come from anywhere, so a script writes or deletes only inside the game folder (names are
 // relative to it, as the game's working folder) and the save folder (absolute paths inside it);
 // any other path is refused with a line on standard error and the script goes on.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,16 +41,24 @@ bool absoluteInside(const std::string& path, const std::string& folder) {
            path[folder.size()] == '/';
 }
 
-// The path where the script's file may be written, or empty (after the line on stderr) when it
-// lies outside the game and save folders.
-std::string writablePath(Engine& e, const std::string& name, const char* command) {
-    std::string path = e.files.pathForWriting(name);
-    if (!path.empty()) return path;
+// Where the script's file may be written: the folder and the name inside it; no folder (after the
+// line on stderr) when it lies outside the game and save folders.
+struct WriteTarget {
+    GameFiles* folder = nullptr;
+    std::string name;
+};
+
+WriteTarget writeTarget(Engine& e, const std::string& name, const char* command) {
+    std::vector<std::string> parts;
+    if (splitGamePath(name, parts)) return {&e.files, name};
     std::string unix = name;
     std::replace(unix.begin(), unix.end(), '\\', '/');
-    if (!unix.empty() && unix[0] == '/' &&
-        (absoluteInside(unix, realFolder(e.options.gameDir)) || absoluteInside(unix, realFolder(e.options.saveDir))))
-        return unix;
+    if (!unix.empty() && unix[0] == '/') {
+        for (auto [dir, files] : {std::pair{&e.options.gameDir, &e.files}, std::pair{&e.options.saveDir, &e.saveFiles}}) {
+            std::string folder = realFolder(*dir);
+            if (absoluteInside(unix, folder)) return {files, unix.substr(folder.size() + 1)};
+        }
+    }
     std::fprintf(stderr, "velmora: %s refused: \"%s\" lies outside the game and save folders\n", command,
                  sjisToUtf8(name).c_str());
     return {};
@@ -78,19 +85,14 @@ void cmdReadfile(Engine& e) {
 
 void cmdFilecreate(Engine& e) {
     std::string name = readStringArgument(e);
-    std::string path = writablePath(e, name, "filecreate");
-    if (path.empty()) return;
-    writeFileAtomically(path, "", 0);  // a file that cannot be created is skipped
-    e.files.invalidate();
+    WriteTarget t = writeTarget(e, name, "filecreate");
+    if (t.folder) t.folder->write(t.name, "", 0);  // a file that cannot be created is skipped
 }
 
 void cmdFileremove(Engine& e) {
     std::string name = readStringArgument(e);
-    std::string existing = e.files.resolve(name);
-    std::string path = writablePath(e, name, "fileremove");
-    if (path.empty()) return;
-    std::remove((existing.empty() ? path : existing).c_str());
-    e.files.invalidate();
+    WriteTarget t = writeTarget(e, name, "fileremove");
+    if (t.folder) t.folder->remove(t.name);
 }
 
 // --- INI files ---
@@ -232,19 +234,14 @@ void cmdGetreg(Engine& e) {
     expectComma(e);
     std::string name = readStringArgument(e);
     std::vector<std::string> exports;
-    if (DIR* d = opendir(e.files.root().c_str())) {
-        while (dirent* de = readdir(d)) {
-            std::string n = de->d_name;
-            if (n.size() > 4 && lowerAscii(n.substr(n.size() - 4)) == ".reg") exports.push_back(n);
-        }
-        closedir(d);
-    }
+    for (std::string& n : e.files.entries(""))
+        if (n.size() > 4 && lowerAscii(n.substr(n.size() - 4)) == ".reg") exports.push_back(std::move(n));
     std::sort(exports.begin(), exports.end());
     std::string value;
     for (const std::string& file : exports) {
-        std::vector<char> bytes;
-        if (!readWholeFile(e.files.root() + "/" + file, bytes)) continue;
-        if (auto found = regValue(regFileText(bytes), key, name)) {
+        std::optional<std::vector<char>> bytes = e.files.readAll(file);
+        if (!bytes) continue;
+        if (auto found = regValue(regFileText(*bytes), key, name)) {
             value = *found;
             break;
         }
@@ -277,12 +274,13 @@ void cmdCsvopen(Engine& e) {
     opened.scrambled = mode.size() == 2;
     if (opened.writing) {
         opened.firstRecord = true;
-        opened.path = writablePath(e, name, "csvopen");
-        opened.refused = opened.path.empty();
-        if (!opened.refused) {
-            if (!writeFileAtomically(opened.path, "", 0)) cannotOpenCsv(e);
-            e.files.invalidate();
-        }
+        WriteTarget t = writeTarget(e, name, "csvopen");
+        opened.inSaveFolder = t.folder == &e.saveFiles;
+        opened.path = t.name;
+        // A file the gate refuses is dropped like one outside the folders: the script goes on.
+        FileStatus s = t.folder ? t.folder->write(t.name, "", 0) : FileStatus::outside;
+        if (s != FileStatus::ok && !isRefusal(s)) cannotOpenCsv(e);
+        opened.refused = s != FileStatus::ok;
     } else {
         std::optional<std::vector<char>> data = readResource(e, name);
         if (!data) cannotOpenCsv(e);
@@ -376,9 +374,9 @@ void closeCsvChannel(Engine& e) {
         std::vector<char> out = c.bytes;
         if (c.scrambled)
             for (char& b : out) b = static_cast<char>(b ^ csvKey);
-        if (!writeFileAtomically(c.path, out.data(), out.size()))
-            std::fprintf(stderr, "velmora: could not write %s\n", c.path.c_str());
-        e.files.invalidate();
+        GameFiles& folder = c.inSaveFolder ? e.saveFiles : e.files;
+        if (folder.write(c.path, out.data(), out.size()) != FileStatus::ok)
+            std::fprintf(stderr, "velmora: could not write %s\n", sjisToUtf8(c.path).c_str());
     }
     c = CsvChannel{};
 }

@@ -21,8 +21,10 @@ extern "C" __attribute__((visibility("default"))) int KPAGetFile(const char* nam
                                                                   int32_t* offset, int32_t* length) {
     if (!exportEngine || !name || !archivePath || !offset || !length) return 0;
     std::optional<ArchiveEntry> hit = lookupArchiveEntry(*exportEngine, name);
-    if (!hit || hit->archivePath.size() >= pathBufferSize || hit->offset > INT32_MAX) return 0;
-    std::memcpy(archivePath, hit->archivePath.c_str(), hit->archivePath.size() + 1);
+    // The plug-in opens the archive itself: it gets the path of the file the gate let the lookup read.
+    std::string path = hit ? exportEngine->files.pathOf(hit->archiveName) : std::string();
+    if (path.empty() || path.size() >= pathBufferSize || hit->offset > INT32_MAX) return 0;
+    std::memcpy(archivePath, path.c_str(), path.size() + 1);
     *offset = static_cast<int32_t>(hit->offset);
     *length = static_cast<int32_t>(hit->unpackedLength);
     return 1;

@@ -15,9 +15,10 @@ constexpr int extraArchive = 10;  // index number of the additional folder's arc
 
 std::string archiveFileName(int n) { return n == 0 ? "arc.kpa" : "arc" + std::to_string(n) + ".kpa"; }
 
-std::string archivePath(const Engine& e, const std::string& folder, int n) {
+// The archive's name in the game folder, as the gate takes it.
+std::string archiveName(const std::string& folder, int n) {
     std::string file = archiveFileName(n);
-    return e.files.resolve(folder.empty() ? file : folder + "\\" + file);
+    return folder.empty() ? file : folder + "\\" + file;
 }
 
 enum class Scan { found, sequenceEnded, broken };
@@ -26,16 +27,16 @@ enum class Scan { found, sequenceEnded, broken };
 Scan scanFolder(const Engine& e, const std::string& folder, const std::string& request, ArchiveEntry& hit) {
     int prefix = e.archives.prefixLength();
     for (int n = 0; n <= 9; ++n) {
-        std::string path = archivePath(e, folder, n);
+        std::string name = archiveName(folder, n);
         ArchiveFile f;
-        if (!f.open(path)) return Scan::sequenceEnded;
+        if (!f.open(e.files, name)) return Scan::sequenceEnded;
         ArchiveHeader h;
         if (!readArchiveHeader(f, prefix, h)) return Scan::broken;
         EntryRecord r;
         for (uint32_t i = 0; i < h.count; ++i) {
             if (!readEntryRecord(f, r)) return Scan::broken;
             if (r.name != request) continue;
-            hit = {path, r.compression, uint64_t{h.dataStart} + r.offset, r.packedLength, r.unpackedLength};
+            hit = {name, r.compression, uint64_t{h.dataStart} + r.offset, r.packedLength, r.unpackedLength};
             return Scan::found;
         }
     }
@@ -65,11 +66,11 @@ bool indexArchive(Archives& a, ArchiveFile& f, int number) {
     return true;
 }
 
-std::string indexedArchivePath(const Engine& e, int number) {
+std::string indexedArchiveName(const Engine& e, int number) {
     const Archives& a = e.archives;
     bool sameFolders = number == extraArchive ? a.extraFolder == a.indexedExtraFolder : a.folder == a.indexedFolder;
-    if (sameFolders && !a.indexedPaths[number].empty()) return a.indexedPaths[number];
-    return number == extraArchive ? archivePath(e, a.extraFolder, 0) : archivePath(e, a.folder, number);
+    if (sameFolders && !a.indexedNames[number].empty()) return a.indexedNames[number];
+    return number == extraArchive ? archiveName(a.extraFolder, 0) : archiveName(a.folder, number);
 }
 
 }  // namespace
@@ -82,13 +83,14 @@ void buildArchiveIndex(Engine& e) {
     a.indexedExtraFolder = a.extraFolder;
     ArchiveFile f;
     for (int n = 0; n <= 9; ++n) {
-        a.indexedPaths[n] = archivePath(e, a.folder, n);
-        if (!f.open(a.indexedPaths[n])) return;
+        if (!f.open(e.files, archiveName(a.folder, n))) return;
+        a.indexedNames[n] = archiveName(a.folder, n);
         if (!indexArchive(a, f, n)) return;
     }
     if (a.extraFolder.empty()) return;
-    a.indexedPaths[extraArchive] = archivePath(e, a.extraFolder, 0);
-    if (f.open(a.indexedPaths[extraArchive])) indexArchive(a, f, extraArchive);
+    if (!f.open(e.files, archiveName(a.extraFolder, 0))) return;
+    a.indexedNames[extraArchive] = archiveName(a.extraFolder, 0);
+    indexArchive(a, f, extraArchive);
 }
 
 std::optional<ArchiveEntry> lookupArchiveEntry(Engine& e, const std::string& name) {
@@ -98,7 +100,7 @@ std::optional<ArchiveEntry> lookupArchiveEntry(Engine& e, const std::string& nam
     auto it = a.index.find(request);
     if (it != a.index.end()) {
         const IndexRecord& r = it->second;
-        return ArchiveEntry{indexedArchivePath(e, r.archive), r.compression, r.offset, r.packedLength,
+        return ArchiveEntry{indexedArchiveName(e, r.archive), r.compression, r.offset, r.packedLength,
                             r.unpackedLength};
     }
     ArchiveEntry hit;

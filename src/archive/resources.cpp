@@ -2,8 +2,6 @@
 // (when archive use is on), then the `arc` plug-ins.
 #include "archive/resources.h"
 
-#include <cstdio>
-
 #include "archive/archive.h"
 #include "engine/engine.h"
 
@@ -11,18 +9,14 @@ std::optional<std::vector<char>> readResource(Engine& e, const std::string& name
     if (auto loose = e.files.readAll(name)) return loose;
     if (e.archives.enabled) {
         if (std::optional<ArchiveEntry> hit = lookupArchiveEntry(e, name)) {
-            auto bytes = decodeArchiveEntry(*hit, e.archives.prefixLength());
+            auto bytes = decodeArchiveEntry(e.files, *hit, e.archives.prefixLength());
             if (!bytes) return std::nullopt;
             return std::vector<char>(bytes->begin(), bytes->end());
         }
     }
     std::string path = extractFromPlugins(e, name);
     if (path.empty()) return std::nullopt;
-    std::vector<char> data;
-    bool ok = readWholeFile(path, data);
-    std::remove(path.c_str());
-    if (!ok) return std::nullopt;
-    return data;
+    return takeExtracted(e, path);
 }
 
 bool resourceExists(Engine& e, const std::string& name) {
@@ -30,6 +24,6 @@ bool resourceExists(Engine& e, const std::string& name) {
 }
 
 std::string resourcePath(Engine& e, const std::string& name) {
-    std::string loose = e.files.resolve(name);
+    std::string loose = e.files.pathOf(name);
     return loose.empty() ? extractToTemp(e, name) : loose;
 }

@@ -38,8 +38,9 @@ struct Archives {
     // name's bucket in insertion order, in one hash probe.
     bool indexBuilt = false;
     std::unordered_map<std::string, IndexRecord> index;
-    // Archive files found when the index was built, by archive number, with the folders they came from.
-    std::string indexedPaths[11];
+    // Archive files found when the index was built (their names in the game folder), by archive
+    // number, with the folders they came from.
+    std::string indexedNames[11];
     std::string indexedFolder, indexedExtraFolder;
 
     int prefixLength() const { return (prefixOne ? 1 : 0) + (prefixTwo ? 2 : 0); }

@@ -44,8 +44,9 @@ struct Engine {
 
     Platform& platform;
     Options options;
-    GameFiles files;
-    std::string tempDir;
+    GameFiles files;                      // the game folder: every file a game names goes through it
+    GameFiles saveFiles{"save folder"};   // the save folder (options.saveDir)
+    std::string tempDir;                  // the private temporary folder for extracted resources
     std::span<const Module* const> modules;  // the module table (shell/modules.cpp)
     uint32_t lastTimerTick = 0;        // when the 30 ms timer work last ran
 

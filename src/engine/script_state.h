@@ -168,7 +168,8 @@ struct CsvChannel {
     bool firstRecord = false;    // writing: no record written since csvopen
     bool refused = false;        // writing outside the allowed folders: records are dropped
     bool atEnd = false;          // a read met the end of the file
-    std::string path;            // writing: the file on disk
+    bool inSaveFolder = false;   // writing: the file lies in the save folder, not the game folder
+    std::string path;            // writing: the file's name in its folder
     std::vector<char> bytes;     // reading: the whole file; writing: everything written so far
     size_t readPos = 0;
 };

@@ -1,10 +1,6 @@
 #include "platform/game_files.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
 
 #include "core/sjis.h"
 
@@ -35,84 +31,104 @@ bool splitGamePath(const std::string& name, std::vector<std::string>& parts) {
     return flush() && !parts.empty();
 }
 
-void GameFiles::setRoot(const std::string& dir) {
-    root_ = dir;
-    while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+bool GameFiles::setRoot(const std::string& dir) {
     listings_.clear();
+    return folder_.open(dir);
 }
 
 std::string GameFiles::findInFolder(const std::string& folder, const std::string& entry) const {
     auto it = listings_.find(folder);
     if (it == listings_.end()) {
-        std::unordered_map<std::string, std::string> names;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (dirent* de = readdir(d)) {
-                std::string n = de->d_name;
-                if (n == "." || n == "..") continue;
-                names.emplace(lowerAscii(n), n);  // the first spelling met wins
-            }
-            closedir(d);
+        Listing l;
+        std::vector<std::string> names;
+        folder_.list(folder, names);  // a folder the gate refuses lists nothing; opening the file says why
+        for (std::string& n : names) {
+            l.folded.emplace(lowerAscii(n), n);
+            l.exact.insert(std::move(n));
         }
-        it = listings_.emplace(folder, std::move(names)).first;
+        it = listings_.emplace(folder, std::move(l)).first;
     }
-    auto found = it->second.find(lowerAscii(entry));
-    return found == it->second.end() ? std::string() : found->second;
+    if (it->second.exact.count(entry)) return entry;
+    auto found = it->second.folded.find(lowerAscii(entry));
+    return found == it->second.folded.end() ? std::string() : found->second;
 }
 
-std::string GameFiles::resolve(const std::string& name) const {
+std::string GameFiles::spelling(const std::string& name) const {
     std::vector<std::string> parts;
-    if (root_.empty() || !splitGamePath(name, parts)) return {};
-    std::string path = root_;
+    if (!splitGamePath(name, parts)) return {};
+    std::string rel;
     for (const std::string& p : parts) {
-        // The exact spelling first: a folder may hold names that differ only in case.
-        std::string real = access((path + "/" + p).c_str(), F_OK) == 0 ? p : findInFolder(path, p);
-        if (real.empty()) return {};
-        path += "/" + real;
+        std::string real = findInFolder(rel, p);
+        rel += (rel.empty() ? "" : "/") + (real.empty() ? p : real);
     }
-    return access(path.c_str(), R_OK) == 0 ? path : std::string();
+    return rel;
 }
 
-std::string GameFiles::pathForWriting(const std::string& name) const {
-    std::vector<std::string> parts;
-    if (root_.empty() || !splitGamePath(name, parts)) return {};
-    std::string path = root_;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        std::string real = findInFolder(path, parts[i]);
-        path += "/" + (real.empty() ? parts[i] : real);
-    }
-    return path;
+void GameFiles::reportRefusal(const std::string& name, FileStatus s, size_t limit) const {
+    std::string reason = refusalReason(s, folder_.label(), limit);
+    if (!reported_.insert(name + '\n' + reason).second) return;
+    std::fprintf(stderr, "velmora: \"%s\" refused: %s\n", sjisToUtf8(name).c_str(), reason.c_str());
 }
 
-std::optional<std::vector<char>> GameFiles::readAll(const std::string& name) const {
-    std::string path = resolve(name);
+FileStatus GameFiles::checked(const std::string& name, FileStatus s, size_t limit) const {
+    if (isRefusal(s)) reportRefusal(name, s, limit);
+    return s;
+}
+
+namespace {
+// Why a name that does not split names no file: empty, or separators and "." alone, name nothing;
+// any other (absolute, a drive, "..") lies outside the folder.
+FileStatus unsplittable(const std::string& name) {
+    bool nothing = name.find_first_not_of("\\/.") == std::string::npos && name.find("..") == std::string::npos;
+    return nothing ? FileStatus::missing : FileStatus::outside;
+}
+}  // namespace
+
+FileStatus GameFiles::open(const std::string& name, UniqueFd& out) const {
+    std::string rel = spelling(name);
+    if (rel.empty()) return checked(name, unsplittable(name));
+    return checked(name, folder_.openRegular(rel, out));
+}
+
+bool GameFiles::exists(const std::string& name) const {
+    UniqueFd fd;
+    return open(name, fd) == FileStatus::ok;
+}
+
+std::optional<std::vector<char>> GameFiles::readAll(const std::string& name, size_t limit) const {
+    UniqueFd fd;
     std::vector<char> data;
-    if (path.empty() || !readWholeFile(path, data)) return std::nullopt;
+    if (open(name, fd) != FileStatus::ok || checked(name, readOpenFile(fd.get(), limit, data), limit) != FileStatus::ok)
+        return std::nullopt;
     return data;
 }
 
-bool readWholeFile(const std::string& path, std::vector<char>& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    f.seekg(0, std::ios::end);
-    std::streamoff size = f.tellg();
-    if (size < 0) return false;
-    f.seekg(0);
-    out.resize(static_cast<size_t>(size));
-    if (size > 0) f.read(out.data(), size);
-    return static_cast<bool>(f) || f.eof();
+FileStatus GameFiles::write(const std::string& name, const void* data, size_t size) {
+    std::string rel = spelling(name);
+    if (rel.empty()) return checked(name, unsplittable(name));
+    FileStatus s = folder_.write(rel, data, size);
+    invalidate();
+    return checked(name, s);
 }
 
-bool writeFileAtomically(const std::string& path, const void* data, size_t size) {
-    std::string aside = path + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(aside.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(aside.c_str(), path.c_str()) != 0) {
-        std::remove(aside.c_str());
-        return false;
-    }
-    return true;
+FileStatus GameFiles::remove(const std::string& name) {
+    std::string rel = spelling(name);
+    if (rel.empty()) return checked(name, unsplittable(name));
+    FileStatus s = folder_.remove(rel);
+    invalidate();
+    return checked(name, s);
+}
+
+std::vector<std::string> GameFiles::entries(const std::string& folder) const {
+    std::vector<std::string> names;
+    std::string rel = folder.empty() ? std::string() : spelling(folder);
+    if (!folder.empty() && rel.empty()) return names;
+    checked(folder.empty() ? "." : folder, folder_.list(rel, names));
+    return names;
+}
+
+std::string GameFiles::pathOf(const std::string& name) const {
+    UniqueFd fd;
+    if (open(name, fd) != FileStatus::ok) return {};
+    return root() + "/" + spelling(name);
 }

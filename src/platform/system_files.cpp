@@ -1,6 +1,5 @@
 #include "platform/system_files.h"
 
-#include <fcntl.h>
 #include <ftw.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -8,15 +7,22 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/file_gate.h"
+
+namespace {
+constexpr const char* lockName = "velmora.lock";
+}  // namespace
+
 int acquireInstanceLock(const std::string& saveDir) {
-    std::string path = saveDir + "/velmora.lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return -2;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    ConfinedFolder folder("save folder");
+    UniqueFd lock;
+    FileStatus s = folder.open(saveDir) ? folder.openOrCreate(lockName, lock) : FileStatus::failed;
+    if (isRefusal(s))
+        std::fprintf(stderr, "velmora: \"%s\" refused: %s; running without the lock\n", lockName,
+                     refusalReason(s, folder.label()).c_str());
+    if (s != FileStatus::ok) return -2;
+    if (flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return -1;
+    return lock.release();
 }
 
 void releaseInstanceLock(int lock) {

@@ -35,7 +35,8 @@ void cmdWinexec(Engine& e) {
     }
     if (wait == 0) return;
     while (!program->finished() && !e.exec.closing) waitStep(e, 10);
-    e.files.invalidate();  // the program may have changed the game folder
+    e.files.invalidate();  // the program may have changed the game and save folders
+    e.saveFiles.invalidate();
 }
 
 // shell target: opens a document or address with the desktop's default handler.

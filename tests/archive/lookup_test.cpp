@@ -153,7 +153,7 @@ TEST(ArchiveLookup, TruncatedAndLyingArchives) {
     EXPECT_EQ(read(g.e(), "big.txt"), "sho") << "stored data ends where the file ends";
     auto hit = lookupArchiveEntry(g.e(), "big.txt");
     hit->compression = kLzss;
-    EXPECT_LT(decodeArchiveEntry(*hit, 0)->size(), 100u) << "a lying length allocates nothing near it";
+    EXPECT_LT(decodeArchiveEntry(g.e().files, *hit, 0)->size(), 100u) << "a lying length allocates nothing near it";
     EXPECT_TRUE(readResource(g.e(), "a.txt"));
 }
 

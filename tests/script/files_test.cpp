@@ -54,6 +54,21 @@ TEST(Files, PathsOutsideTheAllowedFoldersAreRefused) {
     removeTree(outside);
 }
 
+TEST(Files, AbsolutePathsInsideTheSaveFolderAreWrittenThere) {
+    std::string save = makeTempFolder();
+    writeFile(save + "/old.dat", "x");
+    TestGame g({{"0.txt", gameScript("filecreate \"" + save + "/made.dat\"\nfileremove \"" + save + "/old.dat\"\n"
+                                     "csvopen \"" + save + "/rec.csv\",\"w\"\ncsvwrite 1\ncsvclose")}});
+    g.e().options.saveDir = save;
+    g.e().saveFiles.setRoot(save);
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    EXPECT_TRUE(exists(save + "/made.dat"));
+    EXPECT_FALSE(exists(save + "/old.dat"));
+    EXPECT_EQ(readBytes(save + "/rec.csv"), "1");
+    EXPECT_FALSE(exists(g.dir + "/rec.csv"));
+    removeTree(save);
+}
+
 TEST(Files, IniValues) {
     ScriptRun r("getini $1,\"setup.ini\",\"Screen\",\"Mode\":getini $2,\"setup.ini\",\"screen\",\"title\"\n"
                 "getini $3,\"setup.ini\",\"Screen\",\"none\":getini $4,\"none.ini\",\"a\",\"b\"",

@@ -37,6 +37,7 @@ TestGame::TestGame(const std::map<std::string, std::string>& files) {
     engine->options.gameDir = dir;
     engine->options.saveDir = dir;
     engine->files.setRoot(dir);
+    engine->saveFiles.setRoot(dir);
     engine->tempDir = makeTempFolder();
 }
 

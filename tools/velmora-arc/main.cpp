@@ -69,12 +69,18 @@ std::string compressionName(uint8_t c) {
     }
 }
 
+// The user's own archive, named on the command line.
+bool openArchive(ArchiveFile& f, const std::string& path) {
+    UniqueFd fd;
+    return openRegularFile(path, fd) == FileStatus::ok && f.open(std::move(fd));
+}
+
 int list(const std::string& archive, int prefix) {
     ArchiveHeader h;
     std::vector<EntryRecord> entries;
-    ArchiveFile probe;
-    if (!probe.open(archive)) return fail("cannot open " + archive);
-    bool whole = readArchiveTable(archive, prefix, h, entries);
+    ArchiveFile f;
+    if (!openArchive(f, archive)) return fail("cannot open " + archive);
+    bool whole = readArchiveTable(f, prefix, h, entries);
     for (const EntryRecord& r : entries)
         std::printf("%s\t%s\t%u\t%u\n", toDisplayName(r.name).c_str(), compressionName(r.compression).c_str(),
                     r.packedLength, r.unpackedLength);
@@ -87,9 +93,9 @@ int list(const std::string& archive, int prefix) {
 int extract(const std::string& archive, int prefix, const std::string& name, const std::string& outFile) {
     ArchiveHeader h;
     std::vector<EntryRecord> entries;
-    ArchiveFile probe;
-    if (!probe.open(archive)) return fail("cannot open " + archive);
-    readArchiveTable(archive, prefix, h, entries);
+    ArchiveFile f;
+    if (!openArchive(f, archive)) return fail("cannot open " + archive);
+    readArchiveTable(f, prefix, h, entries);
     std::string wanted = normaliseResourceName(toArchiveName(name), true);
     for (const EntryRecord& r : entries) {
         if (lowerAscii(r.name) != wanted) continue;
@@ -97,7 +103,7 @@ int extract(const std::string& archive, int prefix, const std::string& name, con
             return fail(name + ": unknown compression " + std::to_string(r.compression));
         ArchiveEntry entry{archive, r.compression, uint64_t{h.dataStart} + r.offset, r.packedLength,
                            r.unpackedLength};
-        std::optional<std::vector<uint8_t>> bytes = decodeArchiveEntry(entry, prefix);
+        std::optional<std::vector<uint8_t>> bytes = decodeArchiveEntry(f, entry, prefix);
         if (!bytes) return fail(name + ": the entry's picture is damaged");
         if (bytes->size() < r.unpackedLength && r.compression != kSpb)
             std::fprintf(stderr, "velmora-arc: warning: %s: the entry ends early (%zu of %u bytes)\n",

@@ -2,16 +2,24 @@
 
 #include <sys/stat.h>
 
-bool ArchiveFile::open(const std::string& path) {
-    close();
-    if (path.empty()) return false;
-    f_ = std::fopen(path.c_str(), "rbe");
-    if (!f_) return false;
-    struct stat st {};
-    if (fstat(fileno(f_), &st) != 0 || !S_ISREG(st.st_mode)) {
+#include "platform/game_files.h"
+
+bool ArchiveFile::open(const GameFiles& files, const std::string& name) {
+    UniqueFd fd;
+    if (files.open(name, fd) != FileStatus::ok) {
         close();
         return false;
     }
+    return open(std::move(fd));
+}
+
+bool ArchiveFile::open(UniqueFd fd) {
+    close();
+    struct stat st {};
+    if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    f_ = fdopen(fd.get(), "rb");
+    if (!f_) return false;
+    fd.release();  // the stream owns it now
     size_ = static_cast<uint64_t>(st.st_size);
     return true;
 }
@@ -61,6 +69,8 @@ bool ArchiveFile::skip(uint32_t n) {
     return true;
 }
 
+bool ArchiveFile::rewind() { return f_ && fseeko(f_, 0, SEEK_SET) == 0; }
+
 size_t ArchiveFile::readAt(uint64_t pos, void* dst, size_t n) {
     if (!f_ || pos >= size_) return 0;
     if (n > size_ - pos) n = static_cast<size_t>(size_ - pos);
@@ -77,10 +87,9 @@ bool readEntryRecord(ArchiveFile& f, EntryRecord& r) {
            f.readU32(r.unpackedLength);
 }
 
-bool readArchiveTable(const std::string& path, int prefixLength, ArchiveHeader& h, std::vector<EntryRecord>& out) {
+bool readArchiveTable(ArchiveFile& f, int prefixLength, ArchiveHeader& h, std::vector<EntryRecord>& out) {
     out.clear();
-    ArchiveFile f;
-    if (!f.open(path) || !readArchiveHeader(f, prefixLength, h)) return false;
+    if (!f.rewind() || !readArchiveHeader(f, prefixLength, h)) return false;
     EntryRecord r;
     for (uint32_t i = 0; i < h.count; ++i) {
         if (!readEntryRecord(f, r)) return false;

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_gate.h"
+
+class GameFiles;
+
 class ArchiveFile {
 public:
     ArchiveFile() = default;
@@ -13,7 +17,10 @@ public:
     ArchiveFile& operator=(const ArchiveFile&) = delete;
     ~ArchiveFile() { close(); }
 
-    bool open(const std::string& path);
+    // An archive of the game, through the folder's gate.
+    bool open(const GameFiles& files, const std::string& name);
+    // A regular file already open (the archive tool opens the user's own files).
+    bool open(UniqueFd fd);
     void close();
     uint64_t size() const { return size_; }
 
@@ -24,6 +31,8 @@ public:
     // A NUL-terminated name of at most maxName bytes; false when the file ends first or the name is longer.
     bool readName(std::string& name);
     bool skip(uint32_t n);
+    // Back to the first byte; false when nothing is open.
+    bool rewind();
     // Up to n bytes from file position pos; fewer where the file ends.
     size_t readAt(uint64_t pos, void* dst, size_t n);
 
@@ -50,5 +59,6 @@ struct EntryRecord {
 // Skips the prefix bytes and reads the count and data start.
 bool readArchiveHeader(ArchiveFile& f, int prefixLength, ArchiveHeader& h);
 bool readEntryRecord(ArchiveFile& f, EntryRecord& r);
-// The whole table of an archive; false when it can't be opened or ends early (records read so far kept).
-bool readArchiveTable(const std::string& path, int prefixLength, ArchiveHeader& h, std::vector<EntryRecord>& out);
+// The whole table of an open archive, read from its start; false when it ends early (records read
+// so far kept).
+bool readArchiveTable(ArchiveFile& f, int prefixLength, ArchiveHeader& h, std::vector<EntryRecord>& out);

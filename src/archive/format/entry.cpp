@@ -17,31 +17,29 @@ std::string normaliseResourceName(const std::string& name, bool lowerCase) {
 
 namespace {
 
-// Up to `length` bytes of the entry's data, fewer where the file ends; false when it can't be opened.
-bool readEntryData(const ArchiveEntry& entry, int prefixLength, uint32_t length, std::vector<uint8_t>& bytes) {
-    ArchiveFile f;
+// Up to `length` bytes of the entry's data, fewer where the file ends.
+void readEntryData(ArchiveFile& f, const ArchiveEntry& entry, int prefixLength, uint32_t length,
+                   std::vector<uint8_t>& bytes) {
     bytes.clear();
-    if (!f.open(entry.archivePath)) return false;
     uint64_t pos = entry.offset + static_cast<uint64_t>(prefixLength);
-    if (pos >= f.size()) return true;
+    if (pos >= f.size()) return;
     bytes.resize(static_cast<size_t>(std::min<uint64_t>(length, f.size() - pos)));
     bytes.resize(f.readAt(pos, bytes.data(), bytes.size()));
-    return true;
 }
 
 }  // namespace
 
-std::vector<uint8_t> readPackedBytes(const ArchiveEntry& entry, int prefixLength) {
-    std::vector<uint8_t> bytes;
-    readEntryData(entry, prefixLength, entry.packedLength, bytes);
-    return bytes;
+std::optional<std::vector<uint8_t>> decodeArchiveEntry(const GameFiles& files, const ArchiveEntry& entry,
+                                                       int prefixLength) {
+    ArchiveFile f;
+    if (!f.open(files, entry.archiveName)) return std::nullopt;
+    return decodeArchiveEntry(f, entry, prefixLength);
 }
 
-std::optional<std::vector<uint8_t>> decodeArchiveEntry(const ArchiveEntry& entry, int prefixLength) {
+std::optional<std::vector<uint8_t>> decodeArchiveEntry(ArchiveFile& f, const ArchiveEntry& entry, int prefixLength) {
     std::vector<uint8_t> in;
     bool stored = entry.compression == kStored;
-    if (!readEntryData(entry, prefixLength, stored ? entry.unpackedLength : entry.packedLength, in))
-        return std::nullopt;
+    readEntryData(f, entry, prefixLength, stored ? entry.unpackedLength : entry.packedLength, in);
     switch (entry.compression) {
     case kStored:
         return in;

@@ -110,11 +110,11 @@ bool loadBmpMemory(Surface& s, const uint8_t* data, size_t size, std::string* wh
     return true;
 }
 
-bool loadBmpFile(Surface& s, const std::string& path, std::string* why) {
+bool loadBmpFile(Surface& s, const GameFiles& files, const std::string& name, std::string* why) {
     s.release();
-    std::vector<char> bytes;
-    if (!readWholeFile(path, bytes)) return fail(why, "ファイルを読めません");
-    return loadBmpMemory(s, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), why);
+    std::optional<std::vector<char>> bytes = files.readAll(name);
+    if (!bytes) return fail(why, "ファイルを読めません");
+    return loadBmpMemory(s, reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size(), why);
 }
 
 std::vector<uint8_t> encodeBmp(const Surface& s) {
@@ -142,8 +142,8 @@ std::vector<uint8_t> encodeBmp(const Surface& s) {
     return out;
 }
 
-bool saveBmp(const Surface& s, const std::string& path) {
+bool saveBmp(const Surface& s, GameFiles& files, const std::string& name) {
     if (!s.loaded() || (s.bitsPerPixel != 24 && s.bitsPerPixel != 8)) return false;
     std::vector<uint8_t> bytes = encodeBmp(s);
-    return writeFileAtomically(path, bytes.data(), bytes.size());
+    return files.write(name, bytes.data(), bytes.size()) == FileStatus::ok;
 }

@@ -1,8 +1,11 @@
 #include "script/source/source.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/game_files.h"
 
@@ -10,6 +13,7 @@ namespace {
 
 // Text-mode read: CR LF becomes LF and a 0x1A byte ends the file.
 void appendTextFile(std::vector<char>& out, const std::vector<char>& data) {
+    if (data.empty()) return;  // an empty file has no bytes to search (data() may be null)
     const char* p = data.data();
     const char* end = p + data.size();
     if (const void* eof = std::memchr(p, 0x1A, data.size())) end = static_cast<const char*>(eof);
@@ -27,27 +31,37 @@ void appendTextFile(std::vector<char>& out, const std::vector<char>& data) {
     }
 }
 
+// Numbered file i: "%d.txt", else (below 10) "0%d.txt"; a file the gate refuses counts as missing.
+UniqueFd openNumberedFile(const GameFiles& files, int i, std::string& name) {
+    UniqueFd fd;
+    name = std::to_string(i) + ".txt";
+    if (files.open(name, fd) != FileStatus::ok && i < 10) {
+        name = "0" + name;
+        files.open(name, fd);
+    }
+    return fd;
+}
+
 void loadTextFiles(ScriptSource& src, const GameFiles& files) {
     src.fromTextFiles = true;
     src.text.clear();
+    UniqueFd fds[100];
+    std::string names[100];
     size_t total = 0;
     for (int i = 0; i < 100; ++i) {
-        std::string path = files.resolve(std::to_string(i) + ".txt");
-        if (path.empty() && i < 10) path = files.resolve("0" + std::to_string(i) + ".txt");
-        if (FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb")) {
-            std::fseek(f, 0, SEEK_END);
-            long n = std::ftell(f);
-            total += n > 0 ? static_cast<size_t>(n) : 0;
-            std::fclose(f);
-        }
+        fds[i] = openNumberedFile(files, i, names[i]);
+        struct stat st {};
+        if (fds[i] && fstat(fds[i].get(), &st) == 0) total += static_cast<size_t>(st.st_size);
     }
-    src.text.reserve(total + 110);
+    src.text.reserve(std::min(total, maxScriptBytes) + 110);
+    std::vector<char> data;
     for (int i = 0; i < 100; ++i) {
-        std::string name = std::to_string(i) + ".txt";
-        std::string path = files.resolve(name);
-        if (path.empty() && i < 10) path = files.resolve("0" + name);
-        std::vector<char> data;
-        if (!path.empty() && readWholeFile(path, data)) appendTextFile(src.text, data);
+        // The script is bounded as a whole: a file that would take it past the bound is refused.
+        size_t room = maxScriptBytes - std::min(src.text.size(), maxScriptBytes);
+        FileStatus s = fds[i] ? readOpenFile(fds[i].get(), room, data) : FileStatus::missing;
+        if (s == FileStatus::ok) appendTextFile(src.text, data);
+        else if (isRefusal(s)) files.reportRefusal(names[i], s, maxScriptBytes);
+        fds[i].reset();
         src.fileEnds[i] = static_cast<int32_t>(src.text.size());
         src.text.push_back('\n');
     }
@@ -57,11 +71,10 @@ void loadPackedFile(ScriptSource& src, const GameFiles& files, const char* name,
     src.fromTextFiles = false;
     std::fill(std::begin(src.fileEnds), std::end(src.fileEnds), 0);
     src.fileEnds[99] = 0xFFFFFF;
-    std::vector<char> data;
     src.text.clear();
-    if (readWholeFile(files.resolve(name), data)) {
-        src.text.reserve(data.size() + 2);
-        for (char c : data) src.text.push_back(static_cast<char>(static_cast<unsigned char>(c) ^ key));
+    if (std::optional<std::vector<char>> data = files.readAll(name, maxScriptBytes)) {
+        src.text.reserve(data->size() + 2);
+        for (char c : *data) src.text.push_back(static_cast<char>(static_cast<unsigned char>(c) ^ key));
     }
     src.text.push_back('\n');
 }
