@@ -39,7 +39,8 @@ const char* usage =
     "  --dump FILE         write the engine state as JSON when the run ends\n"
     "  --screenshot FILE   write the screen as a PNG when the run ends\n"
     "  --audio-out FILE    headless: write the mixed audio output as a WAV file\n"
-    "  --max-ms N          headless: end the run after N ms of virtual time (default 3600000)\n"
+    "  --max-ms N          headless: end the run after N ms of virtual or real time (default\n"
+    "                      3600000)\n"
     "  --save-dir DIR      where saves and other written files go (default: the game folder)\n"
     "  --fullscreen        start full screen\n"
     "  --window            start windowed\n"
@@ -57,7 +58,7 @@ const char* usage =
     "  --help              print this help and exit\n"
     "\n"
     "Exit status: 0 the game ended, 1 a fatal script error, 2 a usage or start-up error,\n"
-    "3 the --max-ms limit was reached.\n";
+    "3 the --max-ms limit was reached, 128 + N the signal N (SIGINT, SIGTERM, SIGHUP).\n";
 
 struct CommandLine {
     Options engine;
