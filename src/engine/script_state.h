@@ -45,7 +45,7 @@ struct CommandTable {
     // What the executor hands to the families above it: a text line to show (the text renderer)
     // and the check made before every statement (the traps). Set when the families register.
     void (*showText)(Engine& e, const std::string& text) = nullptr;
-    CommandFn beforeStatement = nullptr;
+    CommandFn beforeStatement = [](Engine&) {};
     // What the interpreter hands to the window procedure below it: the one unclamped store into a
     // numeric variable (script/variables.h), for a click given to lr_trap_value and the debug menu's
     // hand-set variable.

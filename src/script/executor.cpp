@@ -146,6 +146,8 @@ void executeScript(Engine& e, bool defineMode) {
     }
     skipBlanks(e);
     uint32_t statements = 0;
+    // Set once when the engine is made; kept at hand for the check before every statement.
+    CommandFn beforeStatement = e.commands.beforeStatement;
     while (!x.restartRequested) {
         // A script that loops without ever waiting must still let the player close the window
         // (and let a headless run's clock reach its limit).
@@ -158,7 +160,7 @@ void executeScript(Engine& e, bool defineMode) {
             resetGame(e);
             x.resetRequested = false;
         }
-        if (e.commands.beforeStatement) e.commands.beforeStatement(e);
+        beforeStatement(e);
         char c = s.byte(s.scriptPos);
         switch (c) {
         case '\0':
