@@ -7,15 +7,13 @@
 
 namespace {
 
-const uint8_t (&productTable())[256][256] { return blendTable().t; }
-
 Rect widened(Rect r, int by) { return {r.left, r.top, r.right + by, r.bottom + by}; }
 
 Rect windowRect(const TextWindow& w) { return {w.left, w.top, w.right, w.bottom}; }
 
 void multiplyByColour(Surface& s, const Rect& r, int32_t rgb) {
     if ((rgb & 0xFFFFFF) == 0xFFFFFF) return;
-    const auto& T = productTable();
+    const auto& T = blendTable().t;
     const uint8_t* cb = T[rgb & 0xFF];
     const uint8_t* cg = T[(rgb >> 8) & 0xFF];
     const uint8_t* cr = T[(rgb >> 16) & 0xFF];
@@ -31,7 +29,7 @@ void multiplyByColour(Surface& s, const Rect& r, int32_t rgb) {
 
 void darken(Surface& s, int x, int y, uint8_t a) {
     if (a == 0 || x < 0 || y < 0 || x >= s.width || y >= s.height) return;
-    const uint8_t* keep = productTable()[255 - a];
+    const uint8_t* keep = blendTable().t[255 - a];
     uint8_t* p = s.row(y) + x * 3;
     p[0] = keep[p[0]];
     p[1] = keep[p[1]];
@@ -43,7 +41,7 @@ void drawTextLayer(Engine& e, Surface& s, const Rect& r) {
     const TextLayer& L = e.text.layer;
     const TextStyle& st = e.text.style;
     bool shadow = e.text.window.shadow;
-    const auto& T = productTable();
+    const auto& T = blendTable().t;
     Rect c{r.left, r.top, std::min(r.right, L.width - 1), std::min(r.bottom, L.height - 1)};
     if (c.empty()) return;
     auto inside = [&](int x, int y) { return x >= c.left && x <= c.right && y >= c.top && y <= c.bottom; };

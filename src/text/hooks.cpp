@@ -10,8 +10,6 @@
 #include "input/waits.h"
 #include "window/window.h"
 
-const uint8_t (&productTable())[256][256] { return blendTable().t; }
-
 void textClickWait(Engine& e, bool pageWait, int x, int y) {
     e.input.textAnchorX = x;
     e.input.textAnchorY = y;

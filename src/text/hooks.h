@@ -8,8 +8,6 @@
 struct Engine;
 struct Surface;
 
-// [a][b] = a * b / 255.
-const uint8_t (&productTable())[256][256];
 
 // The click (`@`) or page (`\`) wait with its cursor placed from the text position (x, y).
 void textClickWait(Engine& e, bool pageWait, int x, int y);
