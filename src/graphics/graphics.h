@@ -75,6 +75,8 @@ Surface& composedScreen(Engine& e);
 void recomposeArea(Engine& e, const Rect& r);
 // Shows the rectangle of the composed screen in the window: at once, or with the window effect.
 void showArea(Engine& e, const Rect& r, bool windowEffect);
+// The window rectangle, widened right and down by widenBy pixels.
+Rect windowArea(const Engine& e, int widenBy);
 // The window leaves the screen: its rectangle is recomposed without it.
 void takeWindowAway(Engine& e, bool withEffect);
 // Recomposes the window rectangle (widened by widenBy) and shows it.

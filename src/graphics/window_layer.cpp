@@ -7,10 +7,6 @@
 
 namespace {
 
-Rect widened(Rect r, int by) { return {r.left, r.top, r.right + by, r.bottom + by}; }
-
-Rect windowRect(const TextWindow& w) { return {w.left, w.top, w.right, w.bottom}; }
-
 void multiplyByColour(Surface& s, const Rect& r, int32_t rgb) {
     if ((rgb & 0xFFFFFF) == 0xFFFFFF) return;
     const auto& T = blendTable().t;
@@ -69,18 +65,23 @@ void drawTextLayer(Engine& e, Surface& s, const Rect& r) {
 
 }  // namespace
 
+Rect windowArea(const Engine& e, int widenBy) {
+    const TextWindow& w = e.text.window;
+    return {w.left, w.top, w.right + widenBy, w.bottom + widenBy};
+}
+
 // The window leaves the screen: the rectangle is recomposed without it.
 void takeWindowAway(Engine& e, bool withEffect) {
     TextWindow& w = e.text.window;
     w.composed = w.shown = false;
-    Rect r = widened(windowRect(w), 1);
+    Rect r = windowArea(e, 1);
     recomposeArea(e, r);
     showArea(e, r, withEffect);
 }
 
 // Recomposes the window rectangle (widened) and shows it.
 void redisplayWindow(Engine& e, int widenBy, bool withEffect) {
-    Rect r = widened(windowRect(e.text.window), widenBy);
+    Rect r = windowArea(e, widenBy);
     recomposeArea(e, r);
     showArea(e, r, withEffect);
 }

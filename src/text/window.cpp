@@ -12,10 +12,6 @@
 
 namespace {
 
-Rect widened(Rect r, int by) { return {r.left, r.top, r.right + by, r.bottom + by}; }
-
-Rect windowRect(const TextWindow& w) { return {w.left, w.top, w.right, w.bottom}; }
-
 int32_t readBackground(Engine& e, std::string& image) {
     skipBlanks(e);
     if (peek(e) == '#') return readColourArgument(e);
@@ -88,7 +84,7 @@ void cmdSetwindow2(Engine& e) {
     std::string image;
     int32_t colour = readBackground(e, image);
     w.composed = false;
-    recomposeArea(e, widened(windowRect(w), 1));
+    recomposeArea(e, windowArea(e, 1));
     w.background = colour;
     w.backgroundImage = image;
     w.backgroundPicture.reset();
@@ -97,7 +93,7 @@ void cmdSetwindow2(Engine& e) {
         windowImageSize(e, image, iw, ih);
     }
     w.shown = w.composed = true;
-    recomposeArea(e, widened(windowRect(w), 1));
+    recomposeArea(e, windowArea(e, 1));
     showArea(e, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1}, false);
 }
 
