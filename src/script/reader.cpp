@@ -60,9 +60,11 @@ int32_t readNumber(Engine& e, const char* text, int32_t& index) {
     int64_t value = 0;
     int32_t start = index;
     while (text[index] >= '0' && text[index] <= '9') {
-        value = value * 10 + (text[index++] - '0');
+        int digit = text[index++] - '0';
+        // The 19th digit is refused before it is taken in: 19 digits may not fit in 64 bits.
         if (index - start == 19)
             fatalSjis(e, sj("構文エラー"), sj("数字が長すぎます。:") + std::string(text + start, 19));
+        value = value * 10 + digit;
     }
     return static_cast<int32_t>(value);
 }

@@ -14,7 +14,11 @@ std::vector<Event> drain(HeadlessPlatform& p) {
 
 TEST(HeadlessInput, RejectsLinesItCannotUnderstand) {
     const char* bad[] = {"click 10", "key Hyper", "wheel", "answer maybe", "@abc click", "@100", "jump 1 2",
-                         "move 1 two"};
+                         "move 1 two",
+                         // Numbers the event cannot hold, and times before the start of the clock.
+                         "click 1 2147483648", "move -2147483649 0", "wheel 99999999999", "menu -99999999999",
+                         "key F13", "key F99999999999999999999", "wait 9223372036854775808", "wait -1",
+                         "@-5 click", "@99999999999999999999 click"};
     for (const char* line : bad) {
         HeadlessPlatform p;
         std::string error;
@@ -50,6 +54,19 @@ TEST(HeadlessInput, EventsWaitForThePlayerWaitUnlessTimed) {
     ASSERT_EQ(key.size(), 2u);
     EXPECT_EQ(key[0].key, KeyReturn);
     EXPECT_THROW(p.awaitPlayer(AwaitKind::Click), RunEnd) << "the input has run out";
+}
+
+// A wait as long as the clock can count, met when the clock has moved, holds the next line back for
+// good instead of running past the end of the clock's range.
+TEST(HeadlessInput, TheLongestWaitNeverEnds) {
+    HeadlessPlatform p;
+    std::string error;
+    ASSERT_TRUE(p.loadInput("@100 click\nwait 9223372036854775807\nclick\n", error)) << error;
+    p.sleepMs(100);
+    EXPECT_EQ(drain(p).size(), 3u);
+    p.awaitPlayer(AwaitKind::Click);
+    p.sleepMs(1000);
+    EXPECT_TRUE(drain(p).empty());
 }
 
 TEST(HeadlessInput, HeldKeysAndTheTimeLimit) {

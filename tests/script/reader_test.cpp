@@ -88,6 +88,34 @@ TEST(Readers, CommaAndNumbers) {
               std::string::npos);
 }
 
+// Up to 18 digits, the low 32 bits of the value; the 19th digit is the error, even when the digits
+// before it are all nines (whose value times ten leaves 64 bits).
+TEST(Readers, NumberLengths) {
+    struct Case {
+        const char* digits;
+        int32_t value;     // when read
+        const char* shown;  // in the error, when refused
+    };
+    const Case cases[] = {
+        {"2147483648", -2147483647 - 1, nullptr},
+        {"999999999999999999", -1486618625, nullptr},
+        {"9999999999999999999", 0, "数字が長すぎます。:9999999999999999999"},
+        {"99999999999999999999999", 0, "数字が長すぎます。:9999999999999999999"},
+    };
+    for (const Case& c : cases) {
+        Buffer b(c.digits);
+        int32_t i = 0;
+        int32_t value = 0;
+        std::string error = fatalOf(b, [&](Engine& e) { value = readNumber(e, e.src.text.data(), i); });
+        if (c.shown) {
+            EXPECT_NE(error.find(c.shown), std::string::npos) << c.digits << ": " << error;
+        } else {
+            EXPECT_EQ(error, "") << c.digits;
+            EXPECT_EQ(value, c.value) << c.digits;
+        }
+    }
+}
+
 TEST(FatalReport, ShowsPlaceAndUpToTwoLinesBefore) {
     TestGame g({{"0.txt", "*define\ngame\n*start\nend\n"}, {"1.txt", "one\ntwo\nthree\nfour bad"}});
     ScriptSource& s = g.e().src;

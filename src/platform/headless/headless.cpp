@@ -1,5 +1,7 @@
 #include "platform/headless/headless.h"
 
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -29,14 +31,17 @@ std::vector<std::string> splitArgs(const std::string& rest) {
     return out;
 }
 
-bool isInteger(const std::string& s) {
-    if (s.empty()) return false;
-    size_t i = (s[0] == '-') ? 1 : 0;
-    if (i == s.size()) return false;
-    for (; i < s.size(); ++i)
-        if (s[i] < '0' || s[i] > '9') return false;
-    return true;
+// A decimal number (digits after an optional minus sign) from min to max: a number the line's
+// event cannot hold is refused with the line rather than wrapped.
+bool isNumberIn(const std::string& s, long long min, long long max) {
+    long long v = 0;
+    const char* end = s.data() + s.size();
+    auto [stop, ec] = std::from_chars(s.data(), end, v);
+    return !s.empty() && ec == std::errc() && stop == end && v >= min && v <= max;
 }
+
+bool isCoordinate(const std::string& s) { return isNumberIn(s, INT_MIN, INT_MAX); }
+bool isDuration(const std::string& s) { return isNumberIn(s, 0, LLONG_MAX); }
 
 }  // namespace
 
@@ -50,10 +55,7 @@ int keyFromName(const std::string& n) {
     for (const auto& [name, key] : names)
         if (n == name) return key;
     if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return n[0];
-    if (n.size() >= 2 && n[0] == 'F' && isInteger(n.substr(1))) {
-        int f = std::atoi(n.c_str() + 1);
-        if (f >= 1 && f <= 12) return KeyF1 + f - 1;
-    }
+    if (n.size() >= 2 && n[0] == 'F' && isNumberIn(n.substr(1), 1, 12)) return KeyF1 + std::atoi(n.c_str() + 1) - 1;
     return KeyNone;
 }
 
@@ -72,7 +74,7 @@ bool HeadlessPlatform::loadInput(const std::string& text, std::string& error) {
         ScriptedLine l;
         l.lineNo = lineNo;
         if (words[0][0] == '@') {
-            if (!isInteger(words[0].substr(1))) {
+            if (!isDuration(words[0].substr(1))) {
                 error = "line " + std::to_string(lineNo) + ": '" + words[0] + "' is not @MS";
                 return false;
             }
@@ -88,9 +90,10 @@ bool HeadlessPlatform::loadInput(const std::string& text, std::string& error) {
         const std::string& v = l.verb;
         size_t n = l.args.size();
         bool ok;
-        if (v == "click" || v == "rclick") ok = n == 0 || (n == 2 && isInteger(l.args[0]) && isInteger(l.args[1]));
-        else if (v == "move") ok = n == 2 && isInteger(l.args[0]) && isInteger(l.args[1]);
-        else if (v == "wheel" || v == "wait" || v == "menu") ok = n == 1 && isInteger(l.args[0]);
+        if (v == "click" || v == "rclick") ok = n == 0 || (n == 2 && isCoordinate(l.args[0]) && isCoordinate(l.args[1]));
+        else if (v == "move") ok = n == 2 && isCoordinate(l.args[0]) && isCoordinate(l.args[1]);
+        else if (v == "wheel" || v == "menu") ok = n == 1 && isNumberIn(l.args[0], INT_MIN, INT_MAX);
+        else if (v == "wait") ok = n == 1 && isDuration(l.args[0]);
         else if (v == "key" || v == "keydown" || v == "keyup") ok = n == 1 && keyFromName(l.args[0]) != KeyNone;
         else if (v == "answer") ok = n == 1 && (l.args[0] == "yes" || l.args[0] == "no" || l.args[0] == "ok" ||
                                                l.args[0] == "cancel" || l.args[0] == "retry");
@@ -156,7 +159,9 @@ void HeadlessPlatform::runImmediateLines() {
         if (l.verb == "keydown" || l.verb == "keyup") {
             keys_[keyFromName(l.args[0])] = (l.verb == "keydown");
         } else if (l.verb == "wait") {
-            notBefore_ = now_ + std::atoll(l.args[0].c_str());
+            // A wait longer than the clock can count holds the next line back for good.
+            int64_t ms = std::atoll(l.args[0].c_str());
+            notBefore_ = ms > INT64_MAX - now_ ? INT64_MAX : now_ + ms;
         } else if (l.verb == "screenshot" || l.verb == "dump") {
             if (!awaiting_ && l.atMs < 0) return;
             if (l.verb == "dump" && onDump) onDump(l.args[0]);
