@@ -1,5 +1,9 @@
+#include <new>
+#include <stdexcept>
+
 #include "archive/resources.h"
 #include "core/sjis.h"
+#include "platform/memory_budget.h"
 #include "platform/system_files.h"
 #include "script/reader.h"
 #include "engine/engine.h"
@@ -35,6 +39,28 @@ void loadGame(Engine& e) {
     scanLabels(e);
 }
 
+// Ends the run with a fatal error: kept in e.fatal and shown.
+void endWithFatalError(Engine& e, const ScriptError& err) {
+    e.fatal = err;
+    e.exec.exitReason = "fatal";
+    e.platform.showFatalError(err.caption, err.text);
+}
+
+// The same with the report built at the current script position (caption and message Shift-JIS), or
+// the message alone when even that fails for want of memory.
+void endWithFatalError(Engine& e, const std::string& caption, const std::string& message) {
+    ScriptError err;
+    try {
+        err = scriptErrorReport(e, caption, message);
+    } catch (const std::exception&) {
+        // No memory even for the report's context: the message alone.
+        err = ScriptError{};
+        err.caption = caption;
+        err.text = message;
+    }
+    endWithFatalError(e, err);
+}
+
 }  // namespace
 
 void runGame(Engine& e) {
@@ -59,9 +85,14 @@ void runGame(Engine& e) {
         }
         if (e.exec.exitReason.empty()) e.exec.exitReason = "quit";
     } catch (const ScriptError& err) {
-        e.fatal = err;
-        e.exec.exitReason = "fatal";
-        e.platform.showFatalError(err.caption, err.text);
+        endWithFatalError(e, err);
+    } catch (const MemoryBudgetExceeded& over) {
+        endWithFatalError(e, sj("実行時エラー"),
+                          sj("メモリの使用量が上限を超えます（最大") + std::to_string(over.budget() >> 20) + sj("MB）。"));
+    } catch (const std::bad_alloc&) {
+        endWithFatalError(e, sj("実行時エラー"), sj("メモリが足りません。"));
+    } catch (const std::length_error&) {
+        endWithFatalError(e, sj("実行時エラー"), sj("メモリが足りません。"));
     }
 }
 
