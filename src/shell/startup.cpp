@@ -3,6 +3,7 @@
 
 #include "archive/resources.h"
 #include "core/sjis.h"
+#include "platform/game_files.h"
 #include "platform/memory_budget.h"
 #include "platform/system_files.h"
 #include "script/reader.h"
@@ -25,7 +26,11 @@ namespace {
 // A start of the definition section: the script, the screen its first line asks for, every
 // module's fresh state, the labels.
 void loadGame(Engine& e) {
-    loadScript(e.src, e.files);
+    ScriptLoad load = loadScript(e.src, e.files);
+    if (load.tooLarge)
+        fatalSjis(e, sj("エラー"),
+                  sj("スクリプトが大きすぎます（") + std::to_string(load.size) + sj("バイト、最大") +
+                      std::to_string(maxScriptBytes >> 20) + sj("MB）。"));
     clearDecodeCache(e);
     FirstLineOptions o = readFirstLineOptions(e.src, e.screen.screenWidth);
     if (o.screenWidth) {
