@@ -59,9 +59,13 @@ void fuzzArchive(const uint8_t* data, size_t size, int prefix) {
             std::string path = extractToTemp(e, name);
             if (!path.empty() && path.compare(0, e.tempDir.size() + 1, e.tempDir + "/") != 0) __builtin_trap();
         } catch (const ScriptError&) {
-            // "…が開けませんでした。" is a specified outcome for some entries.
+            // "…が開けませんでした。" is a specified outcome for some entries, and so is an entry too large.
         }
-        readResource(e, name);
+        try {
+            readResource(e, name);
+        } catch (const ScriptError&) {
+            // An entry that claims more than a resource may hold.
+        }
     };
     for (const EntryRecord& r : table) visit(r.name);  // scanning
     buildArchiveIndex(e);

@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/game_files.h"
 #include "platform/headless/headless.h"
+#include "platform/memory_budget.h"
 #include "platform/png_write.h"
 #include "platform/signals.h"
 #include "platform/sdl/sdl_platform.h"
@@ -41,6 +44,8 @@ const char* usage =
     "  --audio-out FILE    headless: write the mixed audio output as a WAV file\n"
     "  --max-ms N          headless: end the run after N ms of virtual or real time (default\n"
     "                      3600000)\n"
+    "  --max-memory MB     the most memory the engine may use, in megabytes (default 2048); a game\n"
+    "                      that needs more stops with a fatal error\n"
     "  --save-dir DIR      where saves and other written files go (default: the game folder)\n"
     "  --fullscreen        start full screen\n"
     "  --window            start windowed\n"
@@ -66,6 +71,7 @@ struct CommandLine {
     bool headless = false;
     std::string input, dump, screenshot, audioOut;
     long long maxMs = 3600000;
+    size_t maxMemoryMb = defaultMemoryBudgetMb;
     bool listCommands = false;
 };
 
@@ -98,7 +104,7 @@ int parse(int argc, char** argv, CommandLine& cl) {
         } else if (a == "--headless") {
             cl.headless = true;
         } else if (a == "--input" || a == "--dump" || a == "--screenshot" || a == "--audio-out" ||
-                   a == "--save-dir" || a == "--max-ms" || a == "--seed" || a == "--date") {
+                   a == "--save-dir" || a == "--max-ms" || a == "--max-memory" || a == "--seed" || a == "--date") {
             std::string v;
             if (!value(v)) return usageError(a + " needs a value");
             if (a == "--input") cl.input = v;
@@ -115,6 +121,12 @@ int parse(int argc, char** argv, CommandLine& cl) {
                 if (!parseLocalTime(v, date))
                     return usageError("--date needs a real date and time as YYYY-MM-DDTHH:MM:SS, not '" + v + "'");
                 cl.world.date = date;
+            } else if (a == "--max-memory") {
+                char* end = nullptr;
+                unsigned long long mb = std::strtoull(v.c_str(), &end, 10);
+                if (v.empty() || v[0] == '-' || *end != '\0' || mb == 0 || mb > (SIZE_MAX >> 20))
+                    return usageError("--max-memory needs a positive number of megabytes, not '" + v + "'");
+                cl.maxMemoryMb = static_cast<size_t>(mb);
             } else {
                 char* end = nullptr;
                 cl.maxMs = std::strtoll(v.c_str(), &end, 10);
@@ -159,12 +171,7 @@ int exitStatus(const std::string& reason, int signal) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    CommandLine cl;
-    int early = parse(argc, argv, cl);
-    if (early >= 0) return early;
+int play(const CommandLine& cl) {
     catchStopSignals();
 
     std::unique_ptr<HeadlessPlatform> headless;
@@ -255,4 +262,24 @@ int main(int argc, char** argv) {
     if (!cl.screenshot.empty()) writeShot(cl.screenshot);
     releaseInstanceLock(lock);
     return exitStatus(e.exec.exitReason, signal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cl;
+    int early = parse(argc, argv, cl);
+    if (early >= 0) return early;
+    setMemoryBudget(cl.maxMemoryMb << 20);
+    // The game's own running out of memory is a fatal error of the game (runGame); this is the rest.
+    try {
+        return play(cl);
+    } catch (const MemoryBudgetExceeded& over) {
+        std::fprintf(stderr, "velmora: the memory budget of %zu MB is exceeded\n", over.budget() >> 20);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "velmora: out of memory\n");
+    } catch (const std::length_error&) {
+        std::fprintf(stderr, "velmora: out of memory\n");
+    }
+    return 1;
 }

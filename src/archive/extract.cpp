@@ -1,9 +1,12 @@
 // Extraction into the temporary folder: from the archives, else from the `arc` plug-ins (the built-in
 // reader of "velmunarc.dll" archives, or a plug-in library through the loader's reader).
+#include <sys/stat.h>
+
 #include "archive/archive.h"
 #include "archive/format/archive_file.h"
 #include "core/sjis.h"
 #include "platform/game_files.h"
+#include "platform/memory_budget.h"
 #include "script/reader.h"
 #include "engine/engine.h"
 
@@ -43,7 +46,7 @@ bool writeExtracted(const Engine& e, const std::string& dest, const void* data, 
 
 // A "velmunarc.dll" archive: count (2 bytes), data start D (4), then per entry a NUL-terminated name,
 // the offset from D (4) and the length (4), big-endian, no prefix and no compression.
-bool readBuiltinArc(const Engine& e, const std::string& archiveName, const std::string& request,
+bool readBuiltinArc(Engine& e, const std::string& archiveName, const std::string& request,
                     const std::string& destination) {
     ArchiveFile f;
     ArchiveHeader h;
@@ -53,8 +56,11 @@ bool readBuiltinArc(const Engine& e, const std::string& archiveName, const std::
     for (uint32_t i = 0; i < h.count; ++i) {
         if (!f.readName(name) || !f.readU32(offset) || !f.readU32(length)) return false;
         if (name != request) continue;
+        if (length > maxResourceBytes) resourceTooLarge(e, request, length);
         uint64_t pos = uint64_t{h.dataStart} + offset;
-        std::vector<char> bytes(pos < f.size() ? std::min<uint64_t>(length, f.size() - pos) : 0);
+        size_t size = pos < f.size() ? static_cast<size_t>(std::min<uint64_t>(length, f.size() - pos)) : 0;
+        claimMemory(size);
+        std::vector<char> bytes(size);
         bytes.resize(f.readAt(pos, bytes.data(), bytes.size()));
         return writeExtracted(e, destination, bytes.data(), bytes.size());
     }
@@ -89,18 +95,33 @@ std::string extractToTemp(Engine& e, const std::string& requested) {
     if (!hit) return extractFromPlugins(e, name);
     std::string dest = tempPathFor(e, lastNameComponent(name));
     if (hit->compression == kSpb || dest.empty()) cannotOpen(e, name);
-    std::optional<std::vector<uint8_t>> bytes = decodeArchiveEntry(e.files, *hit, e.archives.prefixLength());
+    uint64_t tooLarge = 0;
+    std::optional<std::vector<uint8_t>> bytes = decodeArchiveEntry(e.files, *hit, e.archives.prefixLength(), &tooLarge);
+    if (tooLarge) resourceTooLarge(e, name, tooLarge);
     if (!bytes || !writeExtracted(e, dest, bytes->data(), bytes->size())) cannotOpen(e, name);
     return dest;
 }
 
-std::optional<std::vector<char>> takeExtracted(const Engine& e, const std::string& path) {
+void resourceTooLarge(Engine& e, const std::string& name, uint64_t size) {
+    fatalSjis(e, sj("エラー"),
+              name + sj("が大きすぎます（") + std::to_string(size) + sj("バイト、最大") +
+                  std::to_string(maxResourceBytes >> 20) + sj("MB）。"));
+}
+
+std::optional<std::vector<char>> takeExtracted(Engine& e, const std::string& path, const std::string& name) {
     if (e.tempDir.empty() || path.compare(0, e.tempDir.size() + 1, e.tempDir + "/") != 0) return std::nullopt;
     std::string leaf = path.substr(e.tempDir.size() + 1);
     ConfinedFolder temp = temporaryFolder(e);
     std::vector<char> data;
     FileStatus s = temp.read(leaf, maxResourceBytes, data);
+    uint64_t size = 0;
+    if (s == FileStatus::tooLarge) {
+        UniqueFd fd;
+        struct stat st {};
+        if (temp.openRegular(leaf, fd) == FileStatus::ok && fstat(fd.get(), &st) == 0) size = static_cast<uint64_t>(st.st_size);
+    }
     temp.remove(leaf);
+    if (s == FileStatus::tooLarge) resourceTooLarge(e, name, size);
     if (s != FileStatus::ok) return std::nullopt;
     return data;
 }

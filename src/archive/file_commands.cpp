@@ -15,6 +15,7 @@
 
 #include "archive/resources.h"
 #include "platform/game_files.h"
+#include "platform/memory_budget.h"
 #include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
@@ -78,9 +79,9 @@ void cmdReadfile(Engine& e) {
     std::string name = readStringArgument(e);
     std::optional<std::vector<char>> data = readResource(e, name);
     if (!data) return;
-    std::string text(data->begin(), data->end());
-    text.resize(std::strlen(text.c_str()));
-    e.vars.str[static_cast<size_t>(v)] = text;
+    auto end = std::find(data->begin(), data->end(), '\0');  // the text ends at its first NUL
+    checkTextLength(e, static_cast<size_t>(end - data->begin()));
+    storeText(e, v, std::string(data->begin(), end));
 }
 
 void cmdFilecreate(Engine& e) {
@@ -142,7 +143,7 @@ void cmdGetini(Engine& e) {
         if (auto found = iniValue(std::string(data->begin(), data->end()), section, key)) value = *found;
     }
     if (value.size() > 255) value.resize(255);
-    e.vars.str[static_cast<size_t>(v)] = value;
+    storeText(e, v, std::move(value));
 }
 
 // --- registry exports ---
@@ -247,7 +248,7 @@ void cmdGetreg(Engine& e) {
         }
     }
     if (value.size() > 255) value.resize(255);
-    e.vars.str[static_cast<size_t>(v)] = value;
+    storeText(e, v, std::move(value));
 }
 
 // --- the CSV channel ---
@@ -314,7 +315,7 @@ void cmdCsvread(Engine& e) {
         std::string field = c.writing ? std::string() : readCsvField(c);
         if (d.kind == DestinationKind::Text) {
             field.erase(std::remove(field.begin(), field.end(), '\r'), field.end());
-            e.vars.str[static_cast<size_t>(d.variable)] = field;
+            storeText(e, d.variable, std::move(field));
         } else {
             std::string digits;
             for (char b : field)
@@ -354,6 +355,13 @@ void cmdCsvwrite(Engine& e) {
     } while (acceptComma(e));
     if (!c.writing) return;
     c.firstRecord = false;
+    // The records are kept until csvclose: the room they grow into is claimed from the memory budget.
+    size_t needed = c.bytes.size() + record.size();
+    if (needed > c.bytes.capacity()) {
+        size_t room = std::max(needed, 2 * c.bytes.capacity());
+        claimMemory(room);
+        c.bytes.reserve(room);
+    }
     c.bytes.insert(c.bytes.end(), record.begin(), record.end());
 }
 
@@ -371,7 +379,7 @@ void closeCsvChannel(Engine& e) {
     CsvChannel& c = e.values.csv;
     if (c.name.empty()) return;
     if (c.writing && !c.refused) {
-        std::vector<char> out = c.bytes;
+        std::vector<char>& out = c.bytes;  // scrambled in place: the channel is emptied below
         if (c.scrambled)
             for (char& b : out) b = static_cast<char>(b ^ csvKey);
         GameFiles& folder = c.inSaveFolder ? e.saveFiles : e.files;

@@ -7,7 +7,8 @@
 
 struct Engine;
 
-// The resource's bytes: an archive entry decoded (an `spb` picture as a 24-bit BMP file).
+// The resource's bytes: an archive entry decoded (an `spb` picture as a 24-bit BMP file). A resource
+// larger than maxResourceBytes (platform/game_files.h) is a fatal error.
 std::optional<std::vector<char>> readResource(Engine& e, const std::string& name);
 // A loose file, or (with archive use on) an archive entry: what `fileexist` reports. Plug-ins are
 // not asked, as that would mean extracting the file.

@@ -124,8 +124,11 @@ struct Variables {
     static constexpr int count = 4096;
     static constexpr int maxArrays = 4096;
     static constexpr int maxAliases = 10000;
-    // More elements than this in one array is refused rather than exhausting memory.
+    // More elements than this in one array, or in all arrays together, is refused rather than
+    // exhausting memory; so is a string variable longer than maxTextBytes.
     static constexpr int64_t maxArrayElements = 16 * 1024 * 1024;
+    static constexpr int64_t maxTotalArrayElements = int64_t{256} * 1024 * 1024;
+    static constexpr size_t maxTextBytes = size_t{64} << 20;
     std::array<int32_t, count> num{};
     std::array<std::string, count> str;
     std::array<int32_t, count> clampMin;

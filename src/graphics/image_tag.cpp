@@ -11,6 +11,7 @@
 #include "script/reader.h"
 #include "engine/engine.h"
 #include "graphics/decode/picture.h"
+#include "platform/memory_budget.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ void applyMask(Engine& e, ImageSurface& s, const std::string& maskTag) {
     ImageSurface colour;
     colour.dib = std::move(s.dib);
     int w = colour.dib.width, h = colour.dib.height;
+    claimMemory(static_cast<size_t>(Surface::strideFor(w * 2, 24)) * static_cast<size_t>(h));
     s.dib.create(w * 2, h, 24);
     drawImage(colour, s.dib, nullptr, 0, 0, w * 2, h);
     if (mask.loaded()) {

@@ -7,6 +7,7 @@
 #include "script/dispatch.h"
 #include "script/reader.h"
 #include "engine/engine.h"
+#include "platform/memory_budget.h"
 
 void ensureScreenSurfaces(Engine& e) {
     Graphics& g = e.gfx;
@@ -331,6 +332,18 @@ void releaseStanding(Engine& e, int which) {
     s.tag.clear();
 }
 
+// The background with bgalia on is as large as its w x h asks, bounded as a picture is.
+constexpr int64_t maxBackgroundPixels = int64_t{64} * 1024 * 1024;
+
+void createWindowBackground(Engine& e) {
+    Graphics& g = e.gfx;
+    int w = std::max(1, g.bgaliaW), h = std::max(1, g.bgaliaH);
+    if (static_cast<int64_t>(w) * h > maxBackgroundPixels)
+        fatalSjis(e, sj("エラー"), sj("背景が大きすぎます（最大") + std::to_string(maxBackgroundPixels) + sj("画素）。"));
+    claimMemory(static_cast<size_t>(Surface::strideFor(w, 24)) * static_cast<size_t>(h));
+    g.background.create(w, h);
+}
+
 void cmdBg(Engine& e) {
     hideWindow(e, false);
     ensureScreenSurfaces(e);
@@ -342,7 +355,7 @@ void cmdBg(Engine& e) {
     if (peek(e) == '"') {
         tag = readStringArgument(e);
     } else {
-        if (g.bgaliaX != -1) g.background.create(std::max(1, g.bgaliaW), std::max(1, g.bgaliaH));
+        if (g.bgaliaX != -1) createWindowBackground(e);
         else g.background.create(sw, sh);
         int32_t start = e.src.scriptPos;
         if (peek(e) == '#') {

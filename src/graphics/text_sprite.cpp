@@ -9,6 +9,7 @@
 #include "script/variables.h"
 #include "engine/engine.h"
 #include "graphics/glyph_drawing.h"
+#include "platform/memory_budget.h"
 
 namespace {
 
@@ -146,6 +147,8 @@ void paintTextPicture(Engine& e, ImageSurface& s, int64_t visibleWidth, int64_t 
         visibleWidth * 2 * cells * height > maxTextSpritePixels)
         fatalScriptError(e, "エラー", "文字スプライトが大きすぎます。");
     int vw = static_cast<int>(visibleWidth), h = static_cast<int>(height);
+    claimMemory(static_cast<size_t>(Surface::strideFor(vw, 24)) * static_cast<size_t>(h) * 2 +
+                static_cast<size_t>(Surface::strideFor(vw * 2 * s.cellCount, 24)) * static_cast<size_t>(h));
     Surface mask, colour;
     mask.create(vw, h);
     mask.fill(255, 255, 255);

@@ -202,7 +202,7 @@ void cmdGettextbtnstr(Engine& e) {
     int32_t index = readNumericArgument(e);
     const std::vector<TextButtonRecord>& tb = e.text.buttons.records;
     bool exists = index >= 0 && static_cast<size_t>(index) < tb.size();
-    e.vars.str[static_cast<size_t>(v)] = exists ? tb[static_cast<size_t>(index)].text : std::string();
+    storeText(e, v, exists ? tb[static_cast<size_t>(index)].text : std::string());
 }
 
 }  // namespace

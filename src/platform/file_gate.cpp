@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/memory_budget.h"
+
 UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
     if (this != &o) reset(o.release());
     return *this;
@@ -282,6 +284,7 @@ FileStatus readOpenFile(int fd, size_t limit, std::vector<char>& out) {
     if (fstat(fd, &st) != 0) return FileStatus::failed;
     if (!S_ISREG(st.st_mode)) return FileStatus::notRegular;
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) return FileStatus::tooLarge;
+    claimMemory(static_cast<size_t>(st.st_size));
     out.resize(static_cast<size_t>(st.st_size));
     size_t have = 0;
     // The size is what fstat saw; a file that grows meanwhile is read on, up to the limit.
@@ -301,6 +304,7 @@ FileStatus readOpenFile(int fd, size_t limit, std::vector<char>& out) {
                 out.clear();
                 return FileStatus::tooLarge;
             }
+            if (out.size() + static_cast<size_t>(n) > out.capacity()) claimMemory(2 * out.capacity());
             out.insert(out.end(), more, more + n);
         }
         have += static_cast<size_t>(n);

@@ -83,7 +83,8 @@ private:
     UniqueFd root_;
 };
 
-// Reads a regular file already open, up to limit bytes (tooLarge beyond, without allocating it).
+// Reads a regular file already open, up to limit bytes (tooLarge beyond, without allocating it). The
+// buffer is claimed from the memory budget first (platform/memory_budget.h).
 FileStatus readOpenFile(int fd, size_t limit, std::vector<char>& out);
 
 // The user's own files, named on the command line (--input, --dump, --screenshot, the archive tool):

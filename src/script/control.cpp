@@ -274,8 +274,7 @@ void cmdGetparam(Engine& e) {
         skipBlanks(e);
         switch (kind) {
         case ParamKind::Text:
-            e.vars.str[static_cast<size_t>(dest)] =
-                peek(e) == '*' ? "*" + readLabelName(e) : readStringArgument(e);
+            storeText(e, dest, peek(e) == '*' ? "*" + readLabelName(e) : readStringArgument(e));
             break;
         case ParamKind::Number:
             storeUnclamped(e, dest, readNumericArgument(e));

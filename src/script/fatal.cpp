@@ -13,6 +13,9 @@ std::string buildReport(Engine& e, const std::string& message, std::string& file
     int32_t pos = e.src.scriptPos;
     if (pos < 0) pos = 0;
     if (pos > e.src.length) pos = e.src.length;
+    // Running out of memory may interrupt the loading of the script itself.
+    if (static_cast<size_t>(pos) >= e.src.text.size())
+        pos = e.src.text.empty() ? 0 : static_cast<int32_t>(e.src.text.size() - 1);
     int file = 0;
     locateOffset(e.src, pos, file, line);
     fileName = scriptFileName(e.files, file);
@@ -36,11 +39,15 @@ std::string buildReport(Engine& e, const std::string& message, std::string& file
 
 }  // namespace
 
-void fatalSjis(Engine& e, const std::string& caption, const std::string& message) {
+ScriptError scriptErrorReport(Engine& e, const std::string& caption, const std::string& message) {
     ScriptError err;
     err.caption = caption;
     err.text = buildReport(e, message, err.file, err.line);
-    throw err;
+    return err;
+}
+
+void fatalSjis(Engine& e, const std::string& caption, const std::string& message) {
+    throw scriptErrorReport(e, caption, message);
 }
 
 void fatalScriptError(Engine& e, std::string_view caption, std::string_view message) {

@@ -1,5 +1,6 @@
 #include "script/reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,6 +97,9 @@ int32_t readColourArgument(Engine& e) {
 
 namespace {
 
+// The longest string argument; anything after is cut off.
+constexpr size_t maxArgumentBytes = 2047;
+
 std::string readLiteral(Engine& e) {
     ++e.src.scriptPos;  // opening quote
     std::string s;
@@ -145,7 +149,9 @@ std::string readStringTerm(Engine& e) {
         value = readLiteral(e);
     } else if (c == '$') {
         ++e.src.scriptPos;
-        value = e.vars.str[static_cast<size_t>(checkedVariableNumber(e, readNumberAtom(e)))];
+        // Only the start of the text can reach the argument: a long variable is not copied whole.
+        const std::string& text = e.vars.str[static_cast<size_t>(checkedVariableNumber(e, readNumberAtom(e)))];
+        value.assign(text, 0, std::min(text.size(), maxArgumentBytes));
     } else if (c == '(' || c == '[') {
         value = readLogChoice(e, c == '(');
     } else {
@@ -165,6 +171,6 @@ std::string readStringArgument(Engine& e) {
         ++e.src.scriptPos;
         s += readStringTerm(e);
     }
-    if (s.size() > 2047) s.resize(2047);
+    if (s.size() > maxArgumentBytes) s.resize(maxArgumentBytes);
     return s;
 }

@@ -12,6 +12,8 @@ struct Engine;
 // already (see fatalSjis).
 [[noreturn]] void fatalScriptError(Engine& e, std::string_view captionUtf8, std::string_view messageUtf8);
 [[noreturn]] void fatalSjis(Engine& e, const std::string& captionSjis, const std::string& messageSjis);
+// The report fatalSjis throws, built at the current script position without throwing it.
+ScriptError scriptErrorReport(Engine& e, const std::string& captionSjis, const std::string& messageSjis);
 
 // Bounds how deeply the readers nest (`%%…`, `[…]`, parentheses, string choices), so that a broken
 // script ends in a script error instead of exhausting the stack.

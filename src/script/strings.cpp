@@ -11,8 +11,6 @@
 
 namespace {
 
-std::string& textAt(Engine& e, int32_t variable) { return e.vars.str[static_cast<size_t>(variable)]; }
-
 // C atoi: leading blanks, a sign, digits; the low 32 bits of what was read.
 int32_t textToNumber(const std::string& text) {
     const char* p = text.c_str();
@@ -27,7 +25,7 @@ int32_t textToNumber(const std::string& text) {
 void cmdItoa(Engine& e) {
     int32_t v = readTextVariable(e, "itoaの第一引数は文字変数です。");
     expectComma(e);
-    textAt(e, v) = std::to_string(readNumericArgument(e));
+    storeText(e, v, std::to_string(readNumericArgument(e)));
 }
 
 // Full-width digits, with "－" for the sign.
@@ -42,7 +40,7 @@ void cmdItoa2(Engine& e) {
         n = -n;
     }
     for (char d : std::to_string(n)) out.append(digits, static_cast<size_t>(d - '0') * 2, 2);
-    textAt(e, v) = out;
+    storeText(e, v, std::move(out));
 }
 
 void cmdAtoi(Engine& e) {
@@ -71,10 +69,10 @@ void cmdMid(Engine& e) {
         start = 0;
     }
     if (start >= static_cast<int64_t>(text.size()) || count <= 0) {
-        textAt(e, v).clear();
+        storeText(e, v, std::string());
         return;
     }
-    textAt(e, v) = text.substr(static_cast<size_t>(start), static_cast<size_t>(count));
+    storeText(e, v, text.substr(static_cast<size_t>(start), static_cast<size_t>(count)));
 }
 
 void cmdCmp(Engine& e) {
@@ -110,7 +108,7 @@ void cmdSplit(Engine& e) {
             if (p < text.size()) ++p;  // the separator
             else usedUp = true;
         }
-        if (d.kind == DestinationKind::Text) textAt(e, d.variable) = field;
+        if (d.kind == DestinationKind::Text) storeText(e, d.variable, std::move(field));
         else storeUnclamped(e, d.variable, textToNumber(field));
     }
 }

@@ -23,7 +23,7 @@ void cmdMov(Engine& e) {
     if (d.kind == DestinationKind::None) wrongDestination(e, "movの第一引数は数字／文字変数／配列です。");
     expectComma(e);
     if (d.kind == DestinationKind::Number) storeClamped(e, d.variable, readNumericArgument(e));
-    else if (d.kind == DestinationKind::Text) e.vars.str[static_cast<size_t>(d.variable)] = readStringArgument(e);
+    else if (d.kind == DestinationKind::Text) storeText(e, d.variable, readStringArgument(e));
     else setArrayElement(e, d.array, readNumericArgument(e));
 }
 
@@ -62,8 +62,7 @@ void cmdAdd(Engine& e) {
         wrongDestination(e, "addの第一引数は数字／文字変数です。");
     expectComma(e);
     if (d.kind == DestinationKind::Text) {
-        std::string more = readStringArgument(e);
-        e.vars.str[static_cast<size_t>(d.variable)] += more;
+        appendText(e, d.variable, readStringArgument(e));
         return;
     }
     int32_t value = readNumericArgument(e);
@@ -195,7 +194,7 @@ void cmdGetret(Engine& e) {
     Destination d = readDestination(e);
     switch (d.kind) {
     case DestinationKind::Number: storeClamped(e, d.variable, e.result.number); break;
-    case DestinationKind::Text: e.vars.str[static_cast<size_t>(d.variable)] = e.result.text; break;
+    case DestinationKind::Text: storeText(e, d.variable, e.result.text); break;
     case DestinationKind::Array: setArrayElement(e, d.array, e.result.number); break;
     default: wrongDestination(e, "getretの第一引数は数字／文字変数／配列です。");
     }
@@ -223,7 +222,7 @@ void cmdGettag(Engine& e) {
                 field.append(s.at(p), pair ? 2 : 1);
                 p += pair ? 2 : 1;
             }
-            e.vars.str[static_cast<size_t>(d.variable)] = field;
+            storeText(e, d.variable, std::move(field));
         } else if (closed) {
             storeUnclamped(e, d.variable, 0);
         } else {

@@ -7,6 +7,7 @@
 #include "script/expression.h"
 #include "script/reader.h"
 #include "engine/engine.h"
+#include "platform/memory_budget.h"
 
 void resetDefinitions(Variables& v) {
     v.arrays.clear();
@@ -32,6 +33,36 @@ void clearLocalVariables(Variables& v) {
 void clearAllVariables(Variables& v) {
     v.num.fill(0);
     for (std::string& s : v.str) s.clear();
+}
+
+namespace {
+
+[[noreturn]] void textTooLong(Engine& e) {
+    fatalSjis(e, sj("エラー"),
+              sj("文字列変数が長すぎます（最大") + std::to_string(Variables::maxTextBytes >> 20) + sj("MB）。"));
+}
+
+}  // namespace
+
+void checkTextLength(Engine& e, size_t length) {
+    if (length > Variables::maxTextBytes) textTooLong(e);
+}
+
+void storeText(Engine& e, int32_t variable, std::string text) {
+    checkTextLength(e, text.size());
+    e.vars.str[static_cast<size_t>(variable)] = std::move(text);
+}
+
+void appendText(Engine& e, int32_t variable, std::string_view more) {
+    std::string& s = e.vars.str[static_cast<size_t>(variable)];
+    if (more.size() > Variables::maxTextBytes - s.size()) textTooLong(e);
+    size_t needed = s.size() + more.size();
+    if (needed > s.capacity()) {
+        size_t room = std::min(std::max(needed, 2 * s.capacity()), Variables::maxTextBytes);
+        claimMemory(room);
+        s.reserve(room);
+    }
+    s.append(more);
 }
 
 int32_t checkedVariableNumber(Engine& e, int32_t n) {
@@ -223,7 +254,13 @@ void cmdDim(Engine& e) {
         if (elements > Variables::maxArrayElements)
             fatalScriptError(e, "エラー", "配列が大きすぎます（要素数の上限は16777216です）。");
     }
+    int64_t total = elements;
+    for (const ArrayRecord& other : e.vars.arrays) total += other.elementCount;
+    if (total > Variables::maxTotalArrayElements)
+        fatalSjis(e, sj("エラー"), sj("配列の要素数が多すぎます（全配列の合計の上限は") +
+                                      std::to_string(Variables::maxTotalArrayElements) + sj("です）。"));
     a.elementCount = static_cast<int32_t>(elements);
+    claimMemory(static_cast<size_t>(elements) * sizeof(int32_t));
     a.data.assign(static_cast<size_t>(elements), 0);
     e.vars.arrayIndex.emplace(a.arrayNumber, e.vars.arrays.size());
     e.vars.arrays.push_back(std::move(a));

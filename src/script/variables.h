@@ -37,6 +37,14 @@ int64_t arrayElementOffset(const ArrayRecord& a, const int32_t* indices, int32_t
 int32_t getArrayElement(Engine& e, const ArrayReference& r);
 void setArrayElement(Engine& e, const ArrayReference& r, int32_t value);
 
+// The one store into a string variable, and the one append (`add`, which stays linear: the text
+// grows in place, its room doubling). A text longer than Variables::maxTextBytes is the fatal error
+// "文字列変数が長すぎます（最大64MB）。"; the room a text grows into is claimed from the memory budget.
+void storeText(Engine& e, int32_t variable, std::string text);
+void appendText(Engine& e, int32_t variable, std::string_view more);
+// That fatal error when a text of `length` bytes may not be stored (before a long text is copied).
+void checkTextLength(Engine& e, size_t length);
+
 // A destination argument, recognised by its first byte: `%n`, `$n` or `?n[…]`.
 enum class DestinationKind { None, Number, Text, Array };
 struct Destination {

@@ -1,5 +1,10 @@
+#include <new>
+#include <stdexcept>
+
 #include "archive/resources.h"
 #include "core/sjis.h"
+#include "platform/game_files.h"
+#include "platform/memory_budget.h"
 #include "platform/system_files.h"
 #include "script/reader.h"
 #include "engine/engine.h"
@@ -21,7 +26,11 @@ namespace {
 // A start of the definition section: the script, the screen its first line asks for, every
 // module's fresh state, the labels.
 void loadGame(Engine& e) {
-    loadScript(e.src, e.files);
+    ScriptLoad load = loadScript(e.src, e.files);
+    if (load.tooLarge)
+        fatalSjis(e, sj("エラー"),
+                  sj("スクリプトが大きすぎます（") + std::to_string(load.size) + sj("バイト、最大") +
+                      std::to_string(maxScriptBytes >> 20) + sj("MB）。"));
     clearDecodeCache(e);
     FirstLineOptions o = readFirstLineOptions(e.src, e.screen.screenWidth);
     if (o.screenWidth) {
@@ -33,6 +42,28 @@ void loadGame(Engine& e) {
     e.screen.displaySurface.create(e.screen.screenWidth, e.screen.screenHeight);
     defineModules(e);
     scanLabels(e);
+}
+
+// Ends the run with a fatal error: kept in e.fatal and shown.
+void endWithFatalError(Engine& e, const ScriptError& err) {
+    e.fatal = err;
+    e.exec.exitReason = "fatal";
+    e.platform.showFatalError(err.caption, err.text);
+}
+
+// The same with the report built at the current script position (caption and message Shift-JIS), or
+// the message alone when even that fails for want of memory.
+void endWithFatalError(Engine& e, const std::string& caption, const std::string& message) {
+    ScriptError err;
+    try {
+        err = scriptErrorReport(e, caption, message);
+    } catch (const std::exception&) {
+        // No memory even for the report's context: the message alone.
+        err = ScriptError{};
+        err.caption = caption;
+        err.text = message;
+    }
+    endWithFatalError(e, err);
 }
 
 }  // namespace
@@ -59,9 +90,14 @@ void runGame(Engine& e) {
         }
         if (e.exec.exitReason.empty()) e.exec.exitReason = "quit";
     } catch (const ScriptError& err) {
-        e.fatal = err;
-        e.exec.exitReason = "fatal";
-        e.platform.showFatalError(err.caption, err.text);
+        endWithFatalError(e, err);
+    } catch (const MemoryBudgetExceeded& over) {
+        endWithFatalError(e, sj("実行時エラー"),
+                          sj("メモリの使用量が上限を超えます（最大") + std::to_string(over.budget() >> 20) + sj("MB）。"));
+    } catch (const std::bad_alloc&) {
+        endWithFatalError(e, sj("実行時エラー"), sj("メモリが足りません。"));
+    } catch (const std::length_error&) {
+        endWithFatalError(e, sj("実行時エラー"), sj("メモリが足りません。"));
     }
 }
 

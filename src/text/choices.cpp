@@ -411,7 +411,7 @@ void cmdGetcselstr(Engine& e) {
     expectComma(e);
     int32_t n = readNumericArgument(e);
     bool exists = n >= 0 && static_cast<size_t>(n) < e.choices.csel.size();
-    e.vars.str[static_cast<size_t>(v)] = exists ? e.choices.csel[static_cast<size_t>(n)].text : std::string();
+    storeText(e, v, exists ? e.choices.csel[static_cast<size_t>(n)].text : std::string());
 }
 
 // 1 when the statement the current subroutine returns to is `csel`.

@@ -113,7 +113,7 @@ void textDialog(Engine& e, bool withDefault) {
         return problem == nullptr;
     };
     bool answered = askText(e, spec, text, check);
-    if (answered || spec.cancellable) e.vars.str[static_cast<size_t>(v)] = answered ? text : defaultText;
+    if (answered || spec.cancellable) storeText(e, v, answered ? text : defaultText);
 }
 
 void cmdInputstr(Engine& e) { textDialog(e, false); }
@@ -150,8 +150,7 @@ void cmdTextfield(Engine& e) {
     bool fullWidth = values[5] != 0;
     spec.fontWidth = values[6];
     e.result.number = 0;
-    std::string& variable = e.vars.str[static_cast<size_t>(target)];
-    std::string text = variable;
+    std::string text = e.vars.str[static_cast<size_t>(target)];
     e.platform.awaitPlayer(AwaitKind::TextField);
     for (;;) {
         FieldEnd end = e.platform.textField(spec, text);
@@ -162,7 +161,7 @@ void cmdTextfield(Engine& e) {
             continue;
         }
         if (end == FieldEnd::Tab) e.result.number = 1;
-        variable = text;
+        storeText(e, target, std::move(text));
         return;
     }
 }

@@ -421,7 +421,7 @@ void braces(Engine& e, Run& run) {
             text.append(s, run.i, k);
             run.i += k;
         }
-        e.vars.str[size_t(n)] = text;
+        storeText(e, n, std::move(text));
     }
 }
 

@@ -68,7 +68,7 @@ void cmdGettext(Engine& e) {
     std::string out;
     for (char c : e.text.page)
         if (c != '\n' && c != '\\') out += c;
-    e.vars.str[size_t(n)] = out;
+    storeText(e, n, std::move(out));
 }
 
 void cmdTextcolor(Engine& e) { setRgb(e.text.style, readColourArgument(e)); }

@@ -27,6 +27,7 @@ struct FixtureEntry {
     std::string data;  // as stored
     uint8_t compression = 0;
     int64_t unpacked = -1;  // -1: the data's length
+    int64_t packed = -1;    // the packed length recorded; -1: the data's length
 };
 
 inline void putBigEndian(std::string& b, uint32_t v, int width) {
@@ -41,7 +42,7 @@ inline std::string makeArchive(const std::vector<FixtureEntry>& entries, int pre
         table += '\0';
         table += static_cast<char>(e.compression);
         putBigEndian(table, static_cast<uint32_t>(data.size()), 4);
-        putBigEndian(table, static_cast<uint32_t>(e.data.size()), 4);
+        putBigEndian(table, static_cast<uint32_t>(e.packed < 0 ? e.data.size() : e.packed), 4);
         putBigEndian(table, static_cast<uint32_t>(e.unpacked < 0 ? e.data.size() : e.unpacked), 4);
         data += e.data;
     }
@@ -51,14 +52,15 @@ inline std::string makeArchive(const std::vector<FixtureEntry>& entries, int pre
     return out + table + data;
 }
 
-// The layout read by the built-in "velmunarc.dll" reader: count, data start, name, offset, length.
+// The layout read by the built-in "velmunarc.dll" reader: count, data start, name, offset, length
+// (the entry's `unpacked`, when given, is the length recorded).
 inline std::string makePluginArchive(const std::vector<FixtureEntry>& entries) {
     std::string table, data;
     for (const FixtureEntry& e : entries) {
         table += e.name;
         table += '\0';
         putBigEndian(table, static_cast<uint32_t>(data.size()), 4);
-        putBigEndian(table, static_cast<uint32_t>(e.data.size()), 4);
+        putBigEndian(table, static_cast<uint32_t>(e.unpacked < 0 ? e.data.size() : e.unpacked), 4);
         data += e.data;
     }
     std::string out;

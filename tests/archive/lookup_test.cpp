@@ -1,6 +1,7 @@
 // Finding resources in handmade archives: order, case rules, prefixes, plug-ins, broken archives.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "archive/archive.h"
 #include "archive/resources.h"
@@ -17,6 +18,17 @@ const char* script = "*define\ngame\n*start\nend\n";
 std::string read(Engine& e, const std::string& name) {
     auto r = readResource(e, name);
     return r ? std::string(r->begin(), r->end()) : "<none>";
+}
+
+// The text of the fatal error `work` stops with (UTF-8), or "" when it returns.
+template <typename Work>
+std::string fatalText(Work work) {
+    try {
+        work();
+    } catch (const ScriptError& err) {
+        return sjisToUtf8(err.text);
+    }
+    return "";
 }
 
 // Runs each check twice: scanning before the index exists, then through the index.
@@ -178,7 +190,8 @@ TEST(ArchiveExtraction, WritesUnderTheLastComponentInsideTheTemporaryFolder) {
                                          {"voice\\b\\v1.wav", "second"},
                                          {"..\\..\\escape.wav", "out"},
                                          {"music\\..", "dots"},
-                                         {"face.bmp", "x", kSpb}})}});
+                                         {"face.bmp", "x", kSpb},
+                                         {"big.wav", "x", kStored, 0xFFFFFFFF}})}});
     EXPECT_EQ(g.run(), "end");
     Engine& e = g.e();
     auto contents = [](const std::string& path) {
@@ -200,6 +213,8 @@ TEST(ArchiveExtraction, WritesUnderTheLastComponentInsideTheTemporaryFolder) {
             EXPECT_EQ(sjisToUtf8(err.text).rfind(std::string(name) + "が開けませんでした。", 0), 0u) << name;
         }
     }
+    EXPECT_EQ(fatalText([&] { resourcePath(e, "big.wav"); }).rfind("big.wavが大きすぎます（4294967295バイト、最大1024MB）。", 0),
+              0u);
 }
 
 TEST(ArchivePlugins, TheBuiltInReaderDeliversLowerCaseNames) {
@@ -221,6 +236,13 @@ TEST(ArchivePlugins, TheBuiltInReaderDeliversLowerCaseNames) {
     };
     EXPECT_EQ(read(e, "Voice/V.ogg"), "lib");
     EXPECT_EQ(asked, "other.dll,other.dat,Voice\\V.ogg");
+    // A plug-in's file larger than a resource may be (a hole: it takes no disk).
+    e.archives.libraryReader = [](Engine&, const std::string&, const std::string&, const std::string&,
+                                  const std::string& dest) {
+        return writeFileAtomically(dest, "lib", 3) && truncate(dest.c_str(), (off_t{1} << 30) + 1) == 0;
+    };
+    EXPECT_EQ(fatalText([&] { read(e, "Voice/Big.ogg"); }).rfind("Voice/Big.oggが大きすぎます（1073741825バイト、最大1024MB）。", 0), 0u);
+    EXPECT_EQ(stat((e.tempDir + "/big.ogg").c_str(), &st), -1) << "the plug-in's file is removed";
 }
 
 TEST(ArchiveCommands, SettingsAndTheIndexAtGameStart) {

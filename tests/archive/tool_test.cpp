@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <random>
 
+#include "archive/archive_fixtures.h"
+#include "archive/format/entry.h"
 #include "platform/game_files.h"
 #include "platform/system_files.h"
 #include "support/test_game.h"
@@ -101,6 +103,12 @@ TEST(ArcTool, ClearErrorsAndHelp) {
     ToolRun missing = tool("extract " + dir + "/arc.kpa b.txt " + dir + "/out");
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("b.txt: no such entry"), std::string::npos) << missing.out;
+    writeFile(dir + "/big.kpa", makeArchive({{"big.txt", "short", kStored, 0xFFFFFFFF}}));
+    ToolRun big = tool("extract " + dir + "/big.kpa big.txt " + dir + "/out");
+    EXPECT_EQ(big.status, 1);
+    EXPECT_NE(big.out.find("big.txt: the entry claims 4294967295 bytes, more than the 1024 MB a resource may have"),
+              std::string::npos)
+        << big.out;
     removeTree(dir);
 }
 

@@ -105,6 +105,8 @@ TEST(Scene, Errors) {
         {"humanz 1000", "humanz指定が範囲外です。"},
         {"print 7", "未定義のエフェクトを使いました"},
         {"print 300", "未定義のエフェクトを使いました"},
+        {"bgalia 0,0,10000,10000\nbg black,1", "背景が大きすぎます（最大67108864画素）。"},
+        {"bgalia 0,0,2000000000,2000000000\nbg #ffffff,1", "背景が大きすぎます（最大67108864画素）。"},
     };
     for (const Case& c : cases) {
         TestGame g(game(std::string(c.script) + "\n"));

@@ -76,7 +76,11 @@ TEST(CommandLine, UsageErrorsAndQueries) {
         {"--headless --date", 2, "", "--date needs a value"},
         {"--headless --seed 4294967296", 2, "", "--seed needs a number"},
         {"--headless --seed -1", 2, "", "--seed needs a number"},
+        {"--headless --max-memory 0", 2, "", "--max-memory needs a positive number of megabytes"},
+        {"--headless --max-memory -5", 2, "", "--max-memory needs a positive number of megabytes"},
+        {"--headless --max-memory 2k", 2, "", "--max-memory needs a positive number of megabytes"},
         {"--help", 0, "--date YYYY-MM-DDTHH:MM:SS", ""},
+        {"--help", 0, "--max-memory MB     the most memory the engine may use", ""},
         {"--version", 0, "velmora ", ""},
         {"--list-commands", 0, "goto\n", ""},
     };

@@ -103,7 +103,11 @@ int extract(const std::string& archive, int prefix, const std::string& name, con
             return fail(name + ": unknown compression " + std::to_string(r.compression));
         ArchiveEntry entry{archive, r.compression, uint64_t{h.dataStart} + r.offset, r.packedLength,
                            r.unpackedLength};
-        std::optional<std::vector<uint8_t>> bytes = decodeArchiveEntry(f, entry, prefix);
+        uint64_t tooLarge = 0;
+        std::optional<std::vector<uint8_t>> bytes = decodeArchiveEntry(f, entry, prefix, &tooLarge);
+        if (tooLarge)
+            return fail(name + ": the entry claims " + std::to_string(tooLarge) + " bytes, more than the " +
+                        std::to_string(maxResourceBytes >> 20) + " MB a resource may have");
         if (!bytes) return fail(name + ": the entry's picture is damaged");
         if (bytes->size() < r.unpackedLength && r.compression != kSpb)
             std::fprintf(stderr, "velmora-arc: warning: %s: the entry ends early (%zu of %u bytes)\n",

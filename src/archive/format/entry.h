@@ -27,7 +27,12 @@ std::string normaliseResourceName(const std::string& name, bool lowerCase);
 // The entry's bytes after decoding: stored copied, LZSS decoded, an `spb` picture as a 24-bit BMP
 // file; empty for any other compression byte. Nothing when the archive can't be opened or the
 // picture is broken. Lying lengths never read past the file: a short entry decodes short.
+// An entry that claims more than maxResourceBytes (its stored or unpacked length, the BMP file of its
+// picture, or the packed bytes the file holds for it) is refused before anything is allocated:
+// nothing, and *tooLarge (when given) holds the size it claims. Buffers are claimed from the memory
+// budget.
 std::optional<std::vector<uint8_t>> decodeArchiveEntry(const GameFiles& files, const ArchiveEntry& entry,
-                                                       int prefixLength);
+                                                       int prefixLength, uint64_t* tooLarge = nullptr);
 // The same from an archive already open (entry.archiveName is not used).
-std::optional<std::vector<uint8_t>> decodeArchiveEntry(ArchiveFile& f, const ArchiveEntry& entry, int prefixLength);
+std::optional<std::vector<uint8_t>> decodeArchiveEntry(ArchiveFile& f, const ArchiveEntry& entry, int prefixLength,
+                                                       uint64_t* tooLarge = nullptr);

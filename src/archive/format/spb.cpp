@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/memory_budget.h"
+
 namespace {
 
 // Bits most-significant first; reading past the end sets `overrun` and yields zeros.
@@ -91,6 +93,7 @@ bool decodeSpb(const uint8_t* in, size_t inLen, Surface& out) {
     // a stream too short for that is refused before the picture is allocated.
     uint64_t groups = (static_cast<uint64_t>(width) * height - 1 + 3) / 4;
     if ((static_cast<uint64_t>(inLen) * 8 - 32) < 3 * (8 + 3 * groups)) return false;
+    claimMemory(static_cast<size_t>(spbBmpFileSize(width, height)));
     Surface s;
     s.create(static_cast<int>(width), static_cast<int>(height));
     for (int channel = 0; channel < 3; ++channel)  // blue, green, red
@@ -99,9 +102,14 @@ bool decodeSpb(const uint8_t* in, size_t inLen, Surface& out) {
     return true;
 }
 
+uint64_t spbBmpFileSize(uint64_t width, uint64_t height) {
+    return 14 + 40 + (width * 3 + 3) / 4 * 4 * height;
+}
+
 std::vector<uint8_t> bmpFileBytes(const Surface& s) {
     const uint32_t headers = 14 + 40;
     const uint32_t imageSize = static_cast<uint32_t>(s.pixels.size());
+    claimMemory(headers + imageSize);
     std::vector<uint8_t> b(headers + imageSize, 0);
     auto put16 = [&](size_t at, uint32_t v) {
         b[at] = static_cast<uint8_t>(v);

@@ -6,6 +6,7 @@
 
 #include "core/bytes.h"
 #include "platform/game_files.h"
+#include "platform/memory_budget.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ bool loadBmpMemory(Surface& s, const uint8_t* data, size_t size, std::string* wh
     const uint8_t* bits = data + pos;
     int h = static_cast<int>(height);
 
+    claimMemory(static_cast<size_t>(Surface::strideFor(width, bpp <= 8 ? bpp : 24)) * static_cast<size_t>(h));
     if (bpp <= 8 || bpp == 24) {
         s.create(width, h, bpp);
         for (uint32_t i = 0; i < paletteLength; ++i) s.palette[i] = le32(pal + 4 * i) & 0xFFFFFF;

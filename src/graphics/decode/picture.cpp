@@ -10,6 +10,7 @@
 
 #include "core/sjis.h"
 #include "graphics/decode/bmp.h"
+#include "platform/memory_budget.h"
 
 namespace {
 
@@ -51,6 +52,13 @@ bool decodeJpeg(Surface& s, const std::vector<char>& bytes, std::string& why) {
     }
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
+    try {
+        claimMemory(static_cast<size_t>(Surface::strideFor(static_cast<int>(info.output_width), 24)) *
+                    info.output_height);
+    } catch (...) {
+        jpeg_destroy_decompress(&info);
+        throw;
+    }
     s.create(static_cast<int>(info.output_width), static_cast<int>(info.output_height), 24);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = s.row(static_cast<int>(info.output_scanline));
@@ -78,6 +86,13 @@ bool decodePng(ImageSurface& img, const std::vector<char>& bytes, std::string& w
     }
     bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     png.format = PNG_FORMAT_BGRA;
+    try {
+        claimMemory(PNG_IMAGE_SIZE(png));
+        claimMemory(static_cast<size_t>(Surface::strideFor(static_cast<int>(png.width) * 2, 24)) * png.height);
+    } catch (...) {
+        png_image_free(&png);
+        throw;
+    }
     std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
         why = png.message;

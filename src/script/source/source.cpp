@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/game_files.h"
+#include "platform/memory_budget.h"
 
 namespace {
 
@@ -42,18 +43,20 @@ UniqueFd openNumberedFile(const GameFiles& files, int i, std::string& name) {
     return fd;
 }
 
-void loadTextFiles(ScriptSource& src, const GameFiles& files) {
+ScriptLoad loadTextFiles(ScriptSource& src, const GameFiles& files) {
     src.fromTextFiles = true;
     src.text.clear();
     UniqueFd fds[100];
     std::string names[100];
-    size_t total = 0;
+    uint64_t total = 0;
     for (int i = 0; i < 100; ++i) {
         fds[i] = openNumberedFile(files, i, names[i]);
         struct stat st {};
-        if (fds[i] && fstat(fds[i].get(), &st) == 0) total += static_cast<size_t>(st.st_size);
+        if (fds[i] && fstat(fds[i].get(), &st) == 0) total += static_cast<uint64_t>(st.st_size);
     }
-    src.text.reserve(std::min(total, maxScriptBytes) + 110);
+    if (total > maxScriptBytes) return {true, total};
+    claimMemory(static_cast<size_t>(total) + 110);
+    src.text.reserve(static_cast<size_t>(total) + 110);
     std::vector<char> data;
     for (int i = 0; i < 100; ++i) {
         // The script is bounded as a whole: a file that would take it past the bound is refused.
@@ -65,35 +68,50 @@ void loadTextFiles(ScriptSource& src, const GameFiles& files) {
         src.fileEnds[i] = static_cast<int32_t>(src.text.size());
         src.text.push_back('\n');
     }
+    return {};
 }
 
-void loadPackedFile(ScriptSource& src, const GameFiles& files, const char* name, unsigned char key) {
+ScriptLoad loadPackedFile(ScriptSource& src, const GameFiles& files, const char* name, unsigned char key) {
     src.fromTextFiles = false;
     std::fill(std::begin(src.fileEnds), std::end(src.fileEnds), 0);
     src.fileEnds[99] = 0xFFFFFF;
     src.text.clear();
-    if (std::optional<std::vector<char>> data = files.readAll(name, maxScriptBytes)) {
-        src.text.reserve(data->size() + 2);
-        for (char c : *data) src.text.push_back(static_cast<char>(static_cast<unsigned char>(c) ^ key));
+    UniqueFd fd;
+    std::vector<char> data;
+    FileStatus s = files.open(name, fd);
+    if (s == FileStatus::ok) s = readOpenFile(fd.get(), maxScriptBytes, data);
+    if (s == FileStatus::tooLarge) {
+        struct stat st {};
+        return {true, fstat(fd.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0};
     }
+    claimMemory(data.size() + 2);
+    src.text.reserve(data.size() + 2);
+    for (char c : data) src.text.push_back(static_cast<char>(static_cast<unsigned char>(c) ^ key));
     src.text.push_back('\n');
+    return {};
 }
 
 }  // namespace
 
-void loadScript(ScriptSource& src, const GameFiles& files) {
+ScriptLoad loadScript(ScriptSource& src, const GameFiles& files) {
     std::fill(std::begin(src.fileEnds), std::end(src.fileEnds), 0);
+    ScriptLoad load;
     if (files.exists("0.txt") || files.exists("00.txt"))
-        loadTextFiles(src, files);
+        load = loadTextFiles(src, files);
     else if (files.exists("velmsrc.zat"))
-        loadPackedFile(src, files, "velmsrc.zat", 0xC9);
+        load = loadPackedFile(src, files, "velmsrc.zat", 0xC9);
     else if (files.exists("velmsrc.dat"))
-        loadPackedFile(src, files, "velmsrc.dat", 0xB6);
+        load = loadPackedFile(src, files, "velmsrc.dat", 0xB6);
     else
-        loadTextFiles(src, files);
+        load = loadTextFiles(src, files);
+    if (load.tooLarge) {
+        src.text.assign(1, '\n');
+        std::fill(std::begin(src.fileEnds), std::end(src.fileEnds), 0);
+    }
     src.length = static_cast<int32_t>(src.text.size());
     src.text.push_back('\0');
     src.scriptPos = 0;
+    return load;
 }
 
 FirstLineOptions readFirstLineOptions(const ScriptSource& src, int currentWidth) {

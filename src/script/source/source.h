@@ -22,7 +22,13 @@ struct FirstLineOptions {
     int globalBorder = -1;                  // -1: unchanged
 };
 
-void loadScript(ScriptSource& src, const GameFiles& files);
+// What loading found. A script larger than maxScriptBytes (the text files together, or the packed
+// file) is not read: the source is left empty.
+struct ScriptLoad {
+    bool tooLarge = false;
+    uint64_t size = 0;  // tooLarge: the bytes of the script's files
+};
+ScriptLoad loadScript(ScriptSource& src, const GameFiles& files);
 FirstLineOptions readFirstLineOptions(const ScriptSource& src, int currentWidth);
 // File number and 1-based line of an offset, as the error report counts them.
 void locateOffset(const ScriptSource& src, int32_t offset, int& file, int& line);
