@@ -7,6 +7,14 @@ BoxAnswer showMessage(Engine& e, const std::string& caption, const std::string& 
     return e.platform.messageBox(caption, text, buttons, icon);
 }
 
+void presentToWindow(Engine& e, const Surface& s, const Rect& r) {
+    Surface& w = e.screen.windowPicture;
+    if (w.width != e.screen.screenWidth || w.height != e.screen.screenHeight)
+        w.create(e.screen.screenWidth, e.screen.screenHeight);
+    if (&s != &w) copyRect(s, w, r);
+    e.platform.present(s, r);
+}
+
 void defineModules(Engine& e) {
     for (const Module* m : e.modules)
         if (m->define) m->define(e);

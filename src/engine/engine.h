@@ -35,6 +35,9 @@ struct Screen {
     int screenWidth = 640;
     int screenHeight = 480;
     Surface displaySurface;
+    // What the window shows now: the frames of transitions, shakes and direct drawing as they were
+    // presented (ofscpy copies it back).
+    Surface windowPicture;
 };
 
 struct Engine {
@@ -79,6 +82,9 @@ struct Engine {
 // Shows a message box through the platform and records it.
 BoxAnswer showMessage(Engine& e, const std::string& captionSjis, const std::string& textSjis,
                       BoxButtons buttons = BoxButtons::Ok, BoxIcon icon = BoxIcon::Info);
+
+// Shows the rectangle of a screen-sized surface in the window and keeps it as the window's picture.
+void presentToWindow(Engine& e, const Surface& s, const Rect& r);
 
 // The modules' hooks, walked in table order.
 void defineModules(Engine& e);

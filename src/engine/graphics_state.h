@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/surface.h"
+#include "platform/platform.h"
 
 struct Sprite {
     std::string tag;  // empty: no sprite; "*n": layer reference
@@ -50,6 +51,18 @@ struct SpriteFont {
     std::string face;  // Shift-JIS
     int32_t glyphW = 26, glyphH = 26, advanceX = 26, advanceY = 28;
     bool bold = true, shadow = true;
+};
+
+// A bar that composition draws over the scene; x = -1: none.
+struct Bar {
+    int32_t value = 0, x = -1, y = 0, width = 0, height = 0, maximum = 0;
+    int32_t rgb = 0;  // 0xRRGGBB
+};
+
+// A number that composition prints over the scene ("%3d"); x = -1: none.
+struct NumberDisplay {
+    int32_t value = 0, x = -1, y = 0, charWidth = 0, charHeight = 0;
+    int32_t rgb = 0;  // 0xRRGGBB
 };
 
 // The "Font" entry of the glyph library named by `dllfont`: fills width x height pixels, rows
@@ -97,6 +110,17 @@ struct Graphics {
     int32_t hideLo = 9999, hideHi = -9999;
     SpriteFont spriteFont;
     GlyphLibraryFont glyphLibrary = nullptr;  // none: style 3 text sprites draw as style 0
+
+    // Bars and numbers drawn by composition, the screenshot of getscreenshot, the mouse cursor.
+    static constexpr int barCount = 100;
+    std::array<Bar, barCount> bars;
+    std::array<NumberDisplay, barCount> numbers;
+    ImageSurface screenshot;
+    std::string cursorFile;  // the custom mouse cursor's file; empty: the standard arrow
+    std::vector<CursorImage> cursorFrames;  // its pictures (more than one: an animation)
+    std::vector<int32_t> cursorDelays;      // ms per frame
+    size_t cursorFrame = 0;
+    uint32_t cursorShownAt = 0;
 
     // Transitions.
     int32_t effectSpeed = 0;

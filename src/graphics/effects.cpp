@@ -35,7 +35,7 @@ struct Run {
         int64_t elapsed = static_cast<int64_t>(now() - stepStart);
         if (t > elapsed) e.platform.sleepMs(static_cast<uint32_t>(t - elapsed));
     }
-    void show(const Surface& s, const Rect& r) { e.platform.present(s, r); }
+    void show(const Surface& s, const Rect& r) { presentToWindow(e, s, r); }
     void showArea(const Surface& s) { show(s, area); }
     Rect whole() const { return {0, 0, sw - 1, sh - 1}; }
 };

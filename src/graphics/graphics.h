@@ -31,6 +31,8 @@ void effectClause(Engine& e);
 void refreshNow(Engine& e);
 // One pass of cell animation; the waiting loops call it.
 void animationTick(Engine& e);
+// The next frame of an animated mouse cursor when its time has come; the waits' animation pass.
+void animateCursor(Engine& e);
 // Where sprite n is on the screen (inclusive right/bottom + 1, as the engine marks it).
 void markSprite(Engine& e, int n);
 void markStanding(Engine& e, int which);
@@ -87,6 +89,8 @@ void hideWindow(Engine& e, bool force);
 void showMessageWindow(Engine& e);
 // Draws the window background and the text layer into target, clipped to clip; composition calls it.
 void composeWindow(Engine& e, Surface& target, const Rect& clip);
+// The text layer over target inside r, with the shadow the glyphs were drawn with (drawtext too).
+void drawTextLayer(Engine& e, Surface& target, const Rect& r);
 // The window rectangle clamped to the screen (empty when nothing of it is on the screen).
 Rect clampedWindowRect(const Engine& e);
 // Loads the window's background picture; false (nothing drawn) when it cannot be loaded, else its size.
@@ -102,3 +106,9 @@ void registerImageCommands(CommandTable& t);
 void registerSceneCommands(CommandTable& t);
 void registerSpriteCommands(CommandTable& t);
 void registerEffectCommands(CommandTable& t);
+void registerDirectDrawingCommands(CommandTable& t);
+void registerFilterCommands(CommandTable& t);
+void registerShakeCommands(CommandTable& t);
+void registerScreenshotCommands(CommandTable& t);
+void registerCursorCommands(CommandTable& t);
+void registerAuthoringCommands(CommandTable& t);

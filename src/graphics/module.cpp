@@ -14,6 +14,18 @@ void open(Engine& e) {
     registerSceneCommands(t);
     registerSpriteCommands(t);
     registerEffectCommands(t);
+    registerDirectDrawingCommands(t);
+    registerFilterCommands(t);
+    registerShakeCommands(t);
+    registerScreenshotCommands(t);
+    registerCursorCommands(t);
+    registerAuthoringCommands(t);
+}
+
+// The waits' animation pass: the pictures' cells and the mouse cursor's frames.
+void frame(Engine& e) {
+    animationTick(e);
+    animateCursor(e);
 }
 
 void reset(Engine& e) {
@@ -40,5 +52,5 @@ void dump(const Engine& e, nlohmann::json& d) {
 
 }  // namespace
 
-extern const Module graphicsModule = {"graphics", open, ensureScreenSurfaces, reset, nullptr, animationTick,
+extern const Module graphicsModule = {"graphics", open, ensureScreenSurfaces, reset, nullptr, frame,
                                dump, nullptr, nullptr};

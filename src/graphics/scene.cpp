@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "graphics/graphics.h"
+#include "graphics/drawing.h"
 #include "core/sjis.h"
 #include "script/dispatch.h"
 #include "script/reader.h"
@@ -50,6 +51,8 @@ void resetScene(Engine& e) {
     g.hideHi = -9999;
     g.negative = 0;
     g.monochrome = false;
+    g.bars.fill(Bar{});
+    g.numbers.fill(NumberDisplay{});
     markScreenDirty(e);
 }
 
@@ -163,29 +166,11 @@ void drawStandingImages(Engine& e, const Rect& r) {
     }
 }
 
-void invert(Surface& s, const Rect& r) {
-    for (int y = r.top; y <= r.bottom; ++y) {
-        uint8_t* p = s.at(r.left, y);
-        for (int k = 0; k < (r.right - r.left + 1) * 3; ++k) p[k] = static_cast<uint8_t>(255 - p[k]);
-    }
-}
-
-void applyScreenFilters(Engine& e, const Rect& r) {
+void filterScene(Engine& e, const Rect& r) {
     Graphics& g = e.gfx;
-    if (g.negative == 1) invert(g.scene, r);
-    if (g.monochrome) {
-        const BlendTable& bt = blendTable();
-        for (int y = r.top; y <= r.bottom; ++y) {
-            uint8_t* p = g.scene.at(r.left, y);
-            for (int x = r.left; x <= r.right; ++x, p += 3) {
-                int lum = (p[0] + p[1] + p[2]) / 3;
-                p[0] = bt.t[lum][g.monoB & 0xFF];
-                p[1] = bt.t[lum][g.monoG & 0xFF];
-                p[2] = bt.t[lum][g.monoR & 0xFF];
-            }
-        }
-    }
-    if (g.negative == 2) invert(g.scene, r);
+    ScreenFilters f{g.negative, g.monochrome, static_cast<uint8_t>(g.monoR), static_cast<uint8_t>(g.monoG),
+                    static_cast<uint8_t>(g.monoB)};
+    applyScreenFilters(g.scene, r, f);
 }
 
 // The message window: its background and the text layer (text/window.cpp).
@@ -208,16 +193,16 @@ void composeScene(Engine& e, const Rect* rect) {
     drawSprites(e, Graphics::spriteCount - 1, g.humanz + 1, r);
     drawStandingImages(e, r);
     if (g.windowback) {
-        applyScreenFilters(e, r);
+        filterScene(e, r);
         drawTransformedSprites(e, r);
         drawMessageWindowLayer(e, r);
     }
     drawSprites(e, g.humanz, 0, r);
     if (!g.windowback) {
         drawTransformedSprites(e, r);
-        applyScreenFilters(e, r);
+        filterScene(e, r);
     }
-    // Bars and numbers (the drawing commands) are drawn here, above the filters.
+    drawBarsAndNumbers(e, r);
     if (!g.windowback) drawMessageWindowLayer(e, r);
 }
 

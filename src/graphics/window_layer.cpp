@@ -32,7 +32,8 @@ void darken(Surface& s, int x, int y, uint8_t a) {
     p[2] = keep[p[2]];
 }
 
-// The text layer over the screen inside r, with the shadow the glyphs were drawn with.
+}  // namespace
+
 void drawTextLayer(Engine& e, Surface& s, const Rect& r) {
     const TextLayer& L = e.text.layer;
     const TextStyle& st = e.text.style;
@@ -62,8 +63,6 @@ void drawTextLayer(Engine& e, Surface& s, const Rect& r) {
         }
     }
 }
-
-}  // namespace
 
 Rect windowArea(const Engine& e, int widenBy) {
     const TextWindow& w = e.text.window;
@@ -104,7 +103,7 @@ void showArea(Engine& e, const Rect& r, bool windowEffect) {
     Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, s.width - 1), std::min(r.bottom, s.height - 1)};
     if (c.empty()) return;
     copyRect(s, e.screen.displaySurface, c);
-    e.platform.present(e.screen.displaySurface, c);
+    presentToWindow(e, e.screen.displaySurface, c);
 }
 
 bool windowImageSize(Engine& e, const std::string& tag, int& width, int& height) {

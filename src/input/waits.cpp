@@ -37,7 +37,7 @@ void restoreBackground(Surface& screen, const CursorBackground& bg) {
 void showCursorCell(Engine& e, ClickCursor& c, const CursorBackground& bg) {
     restoreBackground(e.screen.displaySurface, bg);
     drawCursorCell(e.screen.displaySurface, c.picture, c.cell, bg.rect.left, bg.rect.top);
-    e.platform.present(e.screen.displaySurface, bg.rect);
+    presentToWindow(e, e.screen.displaySurface, bg.rect);
 }
 
 // Advances the cursor's cell when its delay has passed; returns whether it changed.
@@ -120,7 +120,7 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
     // The click sound (clickvoice) plays here unless skipping.
     if (c) {
         restoreBackground(e.screen.displaySurface, bg);
-        e.platform.present(e.screen.displaySurface, bg.rect);
+        presentToWindow(e, e.screen.displaySurface, bg.rect);
     }
 }
 

@@ -249,6 +249,19 @@ FileStatus ConfinedFolder::remove(const std::string& name) const {
     return errno == EPERM ? FileStatus::notRegular : statusOf(errno);
 }
 
+FileStatus ConfinedFolder::makeFolder(const std::string& name) const {
+    UniqueFd dir;
+    std::string leaf;
+    FileStatus s = openParent(name, dir, leaf);
+    if (s != FileStatus::ok) return s;
+    if (mkdirat(dir.get(), leaf.c_str(), 0755) == 0) return FileStatus::ok;
+    if (errno != EEXIST) return statusOf(errno);
+    // Something is there already: a folder is what was asked for; a file or a link is not one.
+    struct stat st;
+    if (fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return statusOf(errno);
+    return S_ISDIR(st.st_mode) ? FileStatus::ok : S_ISLNK(st.st_mode) ? FileStatus::link : FileStatus::notRegular;
+}
+
 FileStatus ConfinedFolder::list(const std::string& folder, std::vector<std::string>& names) const {
     names.clear();
     std::vector<std::string> parts;

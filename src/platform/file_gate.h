@@ -70,6 +70,8 @@ public:
     FileStatus write(const std::string& name, const void* data, size_t size) const;
     // Removes the file (a symbolic link at the name: the link, not what it points to).
     FileStatus remove(const std::string& name) const;
+    // Makes the folder when it is missing (ok when a folder is there already; a link is refused).
+    FileStatus makeFolder(const std::string& name) const;
     // The entries of a folder ("" is the root), without "." and "..".
     FileStatus list(const std::string& folder, std::vector<std::string>& names) const;
     // A regular file opened for reading and writing, created when missing; a link at the name is refused.

@@ -111,6 +111,14 @@ FileStatus GameFiles::write(const std::string& name, const void* data, size_t si
     return checked(name, s);
 }
 
+FileStatus GameFiles::makeFolder(const std::string& name) {
+    std::string rel = spelling(name);
+    if (rel.empty()) return checked(name, unsplittable(name));
+    FileStatus s = folder_.makeFolder(rel);
+    invalidate();
+    return checked(name, s);
+}
+
 FileStatus GameFiles::remove(const std::string& name) {
     std::string rel = spelling(name);
     if (rel.empty()) return checked(name, unsplittable(name));

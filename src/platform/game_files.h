@@ -36,6 +36,8 @@ public:
     // Replaces the file atomically; the folders on the way must exist.
     FileStatus write(const std::string& name, const void* data, size_t size);
     FileStatus remove(const std::string& name);
+    // Makes a folder of the game when it is missing (the folders on the way must exist).
+    FileStatus makeFolder(const std::string& name);
     // The entries of a folder of the game ("" is the folder itself).
     std::vector<std::string> entries(const std::string& folder) const;
     // The absolute path of an existing regular file, for what must be handed a path (plug-ins,

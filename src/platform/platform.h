@@ -80,6 +80,13 @@ struct TextFieldSpec {
 };
 enum class FieldEnd { Enter, Tab, Escape };
 
+// A colour mouse cursor: RGBA pixels, rows from the top, and the hot spot (the pixel that points).
+struct CursorImage {
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;
+    std::vector<uint8_t> rgba;
+};
+
 enum class BoxButtons { Ok, OkCancel, YesNo, RetryCancel };
 enum class BoxIcon { None, Info, Warning, Error, Question };
 enum class BoxAnswer { Ok, Cancel, Yes, No, Retry };
@@ -151,6 +158,8 @@ public:
     // Moves the pointer to a screen pixel.
     virtual void warpPointer(int x, int y) { (void)x; (void)y; }
     virtual void minimizeWindow() {}
+    // The window's mouse cursor: the picture, or the standard arrow when null.
+    virtual void setCursor(const CursorImage* image) = 0;
     // The first game controller; false when none is attached.
     virtual bool readGamepad(GamepadState& state) { (void)state; return false; }
 };

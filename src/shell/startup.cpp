@@ -79,7 +79,7 @@ void runGame(Engine& e) {
             e.platform.setSmoothScaling(e.window.smoothScaling);
             if (e.options.startFullscreen) menuCommand(e, MenuFull);
             e.platform.showWindow();
-            e.platform.present(e.screen.displaySurface, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1});
+            presentToWindow(e, e.screen.displaySurface, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1});
             e.platform.sleepMs(500);
             do {
                 resetGame(e);

@@ -138,7 +138,7 @@ void drawPlaced(Engine& e, const std::vector<Placed>& chars, int32_t rgb) {
     area.top = std::max(area.top, 0);
     if (area.empty()) return;
     copyRect(scene, e.screen.displaySurface, area);
-    e.platform.present(e.screen.displaySurface, area);
+    presentToWindow(e, e.screen.displaySurface, area);
 }
 
 }  // namespace

@@ -151,5 +151,5 @@ void switchFullscreen(Engine& e, bool on) {
     if (e.platform.isFullscreen() != on) return;  // the display refused: stay as we were
     w.menuHidden = on;
     updateMenuBar(e);
-    e.platform.present(e.screen.displaySurface, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1});
+    presentToWindow(e, e.screen.displaySurface, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1});
 }

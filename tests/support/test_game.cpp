@@ -25,13 +25,13 @@ void writeFile(const std::string& path, const std::string& bytes) {
     f << bytes;
 }
 
-TestGame::TestGame(const std::map<std::string, std::string>& files) {
+TestGame::TestGame(const std::map<std::string, std::string>& files, std::unique_ptr<HeadlessPlatform> own) {
     dir = makeTempFolder();
     for (const auto& [name, content] : files) {
         bool text = name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
         writeFile(dir + "/" + name, text ? utf8ToSjis(content) : content);
     }
-    platform = std::make_unique<HeadlessPlatform>();
+    platform = own ? std::move(own) : std::make_unique<HeadlessPlatform>();
     engine = std::make_unique<Engine>(*platform);
     initEngine(*engine);
     engine->options.gameDir = dir;

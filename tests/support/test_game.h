@@ -14,7 +14,8 @@ struct TestGame {
     std::unique_ptr<Engine> engine;
 
     // files: name -> UTF-8 content (".txt" files are converted to Shift-JIS; others kept as bytes).
-    explicit TestGame(const std::map<std::string, std::string>& files);
+    // platform: a backend of the test's own (one that records the frames, say); null: the plain one.
+    explicit TestGame(const std::map<std::string, std::string>& files, std::unique_ptr<HeadlessPlatform> platform = nullptr);
     ~TestGame();
     // Runs to the end; returns the exit reason ("end", "fatal", "input-exhausted", ...).
     std::string run(const std::string& input = "", long long maxMs = 3600000);

@@ -52,11 +52,18 @@ public:
     void setMenuBar(const std::vector<MenuEntry>& bar, bool shown) override { menuBar_ = bar; menuShown_ = shown; }
     void dropPendingClicks() override;
     void warpPointer(int x, int y) override { px_ = x; py_ = y; }
+    // No window: the cursor is only recorded.
+    void setCursor(const CursorImage* image) override {
+        customCursor_ = image != nullptr;
+        if (image) cursor_ = *image;
+    }
 
     // What a window would show, for tests.
     const std::vector<MenuEntry>& menuBar() const { return menuBar_; }
     bool menuShown() const { return menuShown_; }
     const std::string& title() const { return title_; }
+    // The custom cursor last set (nothing when the standard arrow is in use).
+    const CursorImage* cursor() const { return customCursor_ ? &cursor_ : nullptr; }
 
 private:
     // Runs lines that act at once (keydown, keyup, wait, and timed lines that are due).
@@ -82,6 +89,8 @@ private:
     std::string title_;
     std::vector<MenuEntry> menuBar_;
     bool menuShown_ = false;
+    CursorImage cursor_;
+    bool customCursor_ = false;
 };
 
 int keyFromName(const std::string& name);

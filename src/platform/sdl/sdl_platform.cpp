@@ -79,6 +79,7 @@ SdlPlatform::~SdlPlatform() {
         ImGui::DestroyContext();
     }
     if (controller_) SDL_GameControllerClose(controller_);
+    if (cursor_) SDL_FreeCursor(cursor_);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -195,6 +196,23 @@ void SdlPlatform::present(const Surface& s, const Rect& dirty) {
         }
     }
     frame();
+}
+
+void SdlPlatform::setCursor(const CursorImage* image) {
+    SDL_Cursor* made = nullptr;
+    if (image && image->width > 0 && image->height > 0 &&
+        image->rgba.size() == static_cast<size_t>(image->width) * image->height * 4) {
+        // The bytes are R, G, B, A in memory whatever the machine's byte order.
+        SDL_Surface* pic = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image->rgba.data()), image->width,
+                                                              image->height, 32, image->width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (pic) {
+            made = SDL_CreateColorCursor(pic, image->hotX, image->hotY);
+            SDL_FreeSurface(pic);
+        }
+    }
+    SDL_SetCursor(made ? made : SDL_GetDefaultCursor());
+    if (cursor_) SDL_FreeCursor(cursor_);
+    cursor_ = made;
 }
 
 void SdlPlatform::showWindow() {

@@ -19,6 +19,7 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 struct _SDL_GameController;
+struct SDL_Cursor;
 union SDL_Event;
 
 class SdlPlatform : public Platform {
@@ -59,6 +60,7 @@ public:
     void warpPointer(int x, int y) override;
     void minimizeWindow() override;
     bool readGamepad(GamepadState& state) override;
+    void setCursor(const CursorImage* image) override;
 
     enum class DialogKey { None, Accept, Cancel };
 
@@ -104,6 +106,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     _SDL_GameController* controller_ = nullptr;
+    SDL_Cursor* cursor_ = nullptr;  // the custom cursor in use, if any
     bool imgui_ = false;
     int width_ = 640, height_ = 480;
     int px_ = 0, py_ = 0;

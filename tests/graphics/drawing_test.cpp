@@ -1,0 +1,176 @@
+// Drawing commands: the screen filters' arithmetic, direct drawing (drawsp, drawsp2, drawsp3 and its
+// matrix), the window copies, bars and numbers, shakes and screenshots, with small handmade pictures.
+#include <gtest/gtest.h>
+
+#include "graphics/drawing.h"
+#include "graphics/graphics.h"
+#include "graphics/pictures.h"
+#include "support/test_game.h"
+
+namespace {
+
+constexpr uint32_t red = 0xFF0000, blue = 0x0000FF, white = 0xFFFFFF;
+
+std::map<std::string, std::string> game(const std::string& script) {
+    return {
+        {"0.txt", "*define\ngame\n*start\n" + script + "end\n"},
+        // One colour over the whole screen: red 200, green 100, blue 30.
+        {"scene.bmp", solidBmp(640, 480, 0xC8641E)},
+        {"red.bmp", solidBmp(10, 10, red)},
+        // Three cells, each 4 x 2: colour on the left, the mask (0: opaque) on the right.
+        {"cells.bmp", bmpFile(24, 2, [](int x, int) { return (x % 8) < 4 ? uint32_t((x / 8 + 1) * 0x40) * 0x010101 : 0u; })},
+        // A 4 x 4 alpha picture, left half red, right half blue, fully opaque.
+        {"halves.bmp", bmpFile(8, 4, [](int x, int) { return x < 2 ? red : x < 4 ? blue : 0u; })},
+    };
+}
+
+uint32_t shown(TestGame& g, int x, int y) { return pixelAt(g.e().screen.displaySurface, x, y); }
+
+TEST(Drawing, MonochromeAndNegativeInBothOrders) {
+    // 200 + 100 + 30 = 330: luminance 110; inverted first: 765 - 330 = 435, luminance 145.
+    struct Case {
+        const char* name;
+        const char* filters;
+        uint32_t colour;
+    } cases[] = {
+        {"no filter", "", 0xC8641E},
+        {"monochrome tints the luminance", "monocro #FF8000\n", 0x6E3700},  // 110, 110·128/255 = 55, 0
+        {"negative 1 before monochrome", "monocro #FF8000\nnega 1\n", 0x914800},  // 145, 72, 0
+        {"negative 2 after monochrome", "monocro #FF8000\nnega 2\n", 0x91C8FF},   // 255 - (110, 55, 0)
+        {"negative alone", "nega 1\n", 0x379BE1},
+        {"negative 2 alone", "nega 2\n", 0x379BE1},
+        {"other negative values invert nothing", "nega 3\n", 0xC8641E},
+        {"off ends the tint", "monocro #FF8000\nmonocro off\n", 0xC8641E},
+        {"upper-case digits", "monocro #ffFFff\n", 0x6E6E6E},
+    };
+    for (const Case& c : cases) {
+        TestGame g(game(std::string("bg \"scene.bmp\",0\n") + c.filters + "print 1\n"));
+        ASSERT_EQ(g.run(), "end") << c.name << ": " << g.fatalText();
+        EXPECT_EQ(shown(g, 100, 100), c.colour) << c.name;
+    }
+}
+
+TEST(Drawing, MalformedMonocroArgument) {
+    for (const char* arg : {"#12345g", "red", "1", "#FF00", ""}) {
+        TestGame g(game(std::string("monocro ") + arg + "\n"));
+        g.expectFatal("", "構文エラー", "monocro命令の次は#rrggbbで色指定、もしくは、offでモノクロ指定を解除、です。", arg);
+    }
+}
+
+TEST(Drawing, DrawspKeepsItsCellAndOpacity) {
+    TestGame g(game("lsp 5,\":a/3,0,3;cells.bmp\",0,0\ndrawclear\ndrawsp 5,9,300,10,20\n"));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    const ImageSurface& p = g.e().gfx.sprites[5].pic;
+    EXPECT_EQ(p.currentCell, 2) << "cell 9 clamps to the count, and drawing to the last cell";
+    EXPECT_EQ(p.opacity, 255) << "opacity clamps to 255 and stays";
+    EXPECT_EQ(shown(g, 10, 20), 0xC0C0C0u) << "the third cell drawn at (10, 20)";
+    EXPECT_EQ(shown(g, 14, 20), 0u);
+}
+
+TEST(Drawing, Drawsp2RestoresTheOpacity) {
+    TestGame g(game("lsp 5,\":a/3,0,3;cells.bmp\",0,0\ndrawfill 0,0,0\ndrawsp2 5,1,128,100,100,100,100,0\n"));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    const ImageSurface& p = g.e().gfx.sprites[5].pic;
+    EXPECT_EQ(p.currentCell, 1);
+    EXPECT_EQ(p.opacity, -1) << "restored";
+    EXPECT_EQ(shown(g, 100, 100), 0x404040u) << "0x80 at opacity 128";
+}
+
+TEST(Drawing, Drawsp3Matrix) {
+    struct Case {
+        const char* name;
+        const char* matrix;
+        int x, y;
+        uint32_t colour;
+    } cases[] = {
+        {"identity: left half", "1000,0,0,1000", 99, 100, red},
+        {"identity: right half", "1000,0,0,1000", 101, 100, blue},
+        {"identity: outside", "1000,0,0,1000", 103, 100, white},
+        {"mirror swaps the halves", "-1000,0,0,1000", 99, 100, blue},
+        {"double width", "2000,0,0,1000", 96, 100, red},
+        {"singular matrix draws nothing", "1000,1000,1000,1000", 100, 100, white},
+        {"nearly singular draws nothing", "1000,0,0,0", 100, 100, white},
+    };
+    for (const Case& c : cases) {
+        TestGame g(game(std::string("lsp 5,\":c;halves.bmp\",0,0\ndrawfill 255,255,255\ndrawsp3 5,0,255,100,100,") +
+                        c.matrix + "\n"));
+        ASSERT_EQ(g.run(), "end") << c.name << ": " << g.fatalText();
+        EXPECT_EQ(shown(g, c.x, c.y), c.colour) << c.name;
+        EXPECT_EQ(g.e().gfx.sprites[5].pic.mode, ModeAlpha) << "mode alpha stays: " << c.name;
+        EXPECT_EQ(g.e().gfx.sprites[5].pic.opacity, -1) << "opacity restored: " << c.name;
+    }
+    TestGame half(game("lsp 5,\":a;halves.bmp\",0,0\ndrawfill 0,0,0\ndrawsp3 5,0,102,100,100,1000,0,0,1000\n"));
+    ASSERT_EQ(half.run(), "end") << half.fatalText();
+    EXPECT_EQ(shown(half, 99, 100), 0x660000u) << "opacity 102 of red over black";
+}
+
+TEST(Drawing, DirectDrawingStaysOffTheWindowUntilDraw) {
+    TestGame g(game("bg #FF0000,1\ndrawfill 0,0,255\nofscpy\n"));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    EXPECT_EQ(shown(g, 5, 5), red) << "ofscpy took back what the window showed";
+    TestGame d(game("bg #FF0000,1\ndrawfill 0,0,255\ndraw\ndrawclear\nofscpy\n"));
+    ASSERT_EQ(d.run(), "end") << d.fatalText();
+    EXPECT_EQ(shown(d, 5, 5), blue) << "draw showed the fill";
+}
+
+TEST(Drawing, BgcpyMakesTheShownScreenTheBackground) {
+    TestGame g(game("bg \"scene.bmp\",1\nlsp 1,\":c;red.bmp\",0,0\nprint 1\nbgcpy\ncsp -1\nprint 1\n"));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    EXPECT_EQ(g.e().gfx.bgName, "*bgcpy");
+    EXPECT_EQ(shown(g, 5, 5), red) << "the sprite stays in the copied background";
+    EXPECT_EQ(shown(g, 50, 50), 0xC8641Eu);
+    std::vector<uint8_t> image = copiedScreenImage(g.e());
+    g.e().gfx.background.fill(0, 0, 0);
+    ASSERT_TRUE(restoreCopiedScreen(g.e(), std::vector<char>(image.begin(), image.end())));
+    EXPECT_EQ(pixelAt(g.e().gfx.background, 5, 5), red) << "the save files' copy reads back";
+    EXPECT_FALSE(restoreCopiedScreen(g.e(), {'B', 'M', 0}));
+}
+
+TEST(Drawing, BarsOverTheirMaximum) {
+    TestGame g(game("bar 0,150,10,10,20,5,100,#FF0000\nbar 1,0,10,30,20,5,100,#00FF00\nbar 2,5,10,40,20,5,0,#0000FF\n"
+                    "print 1\n"));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    EXPECT_EQ(shown(g, 39, 14), red) << "one and a half times the width";
+    EXPECT_EQ(shown(g, 40, 14), 0u);
+    EXPECT_EQ(shown(g, 10, 15), 0u) << "bottom edge exclusive";
+    EXPECT_EQ(shown(g, 10, 30), 0u) << "a value of 0 draws nothing";
+    EXPECT_EQ(shown(g, 10, 40), 0u) << "a maximum of 0 draws nothing";
+}
+
+TEST(Drawing, BarclearLeavesBarsUntilRefreshed) {
+    TestGame g(game("bar 0,10,10,10,20,5,10,#FF0000\nprint 1\nbarclear\nprint 1\n"));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    EXPECT_EQ(shown(g, 15, 12), red) << "nothing was marked";
+    TestGame r(game("bar 0,10,10,10,20,5,10,#FF0000\nprint 1\nbarclear\nrepaint\n"));
+    ASSERT_EQ(r.run(), "end") << r.fatalText();
+    EXPECT_EQ(shown(r, 15, 12), 0u);
+}
+
+// Whether any pixel of the columns [x0, x1) of rows [y0, y1) is lit.
+bool lit(TestGame& g, int x0, int x1, int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (shown(g, x, y)) return true;
+    return false;
+}
+
+TEST(Drawing, PrnumPrintsFourDigits) {
+    TestGame g(game("prnum 0,1000,0,0,10,16,#FFFFFF\nprnum 1,999,0,20,10,16,#FFFFFF\nprnum 2,7,0,40,10,16,#FFFFFF\n"
+                    "print 1\n"));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    EXPECT_TRUE(lit(g, 30, 40, 0, 16)) << "1000 takes four characters";
+    EXPECT_TRUE(lit(g, 0, 10, 0, 16));
+    EXPECT_FALSE(lit(g, 30, 40, 20, 36)) << "999 takes three";
+    EXPECT_FALSE(lit(g, 0, 20, 40, 56)) << "%3d pads 7 with two blanks";
+    EXPECT_TRUE(lit(g, 20, 30, 40, 56));
+}
+
+TEST(Drawing, QuakeShakesOncePerHundredMilliseconds) {
+    for (auto [duration, ms] : {std::pair{250, 200}, {99, 0}, {-300, 0}}) {
+        TestGame g(game("resettimer\nquake 5," + std::to_string(duration) + "\ngettimer %1\n"));
+        ASSERT_EQ(g.run(), "end") << g.fatalText();
+        EXPECT_EQ(g.num(1), ms) << duration;
+    }
+}
+
+}  // namespace
