@@ -9,7 +9,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [[ " $* " != *" --h
   cat <<'MSG'
 No display is available, so no window can be opened.
 Play headless instead (a screenshot and the engine state are written at the end):
-  build/velmora --headless --screenshot shot.png --dump state.json [GAME_DIR]
+  build/velmora --headless --screenshot /tmp/shot.png --dump /tmp/state.json [GAME_DIR]
 or in a virtual display:
   xvfb-run -s '-screen 0 1024x768x24' build/velmora [GAME_DIR]
 MSG

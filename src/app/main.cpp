@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/memory_budget.h"
 #include "platform/png_write.h"
+#include "platform/save_folder.h"
 #include "platform/signals.h"
 #include "platform/sdl/sdl_platform.h"
 #include "core/sjis.h"
@@ -29,6 +30,9 @@
 #endif
 #ifndef VELMORA_DEMO_DIR
 #define VELMORA_DEMO_DIR "games/demo"
+#endif
+#ifndef VELMORA_DATA_FROM_BINARY
+#define VELMORA_DATA_FROM_BINARY "../share/velmora"
 #endif
 
 namespace {
@@ -46,7 +50,9 @@ const char* usage =
     "                      3600000)\n"
     "  --max-memory MB     the most memory the engine may use, in megabytes (default 2048); a game\n"
     "                      that needs more stops with a fatal error\n"
-    "  --save-dir DIR      where saves and other written files go (default: the game folder)\n"
+    "  --save-dir DIR      where saves and other written files go (default: the game folder;\n"
+    "                      for the bundled demo or a game folder that cannot be written,\n"
+    "                      $XDG_DATA_HOME/velmora/GAME, else ~/.local/share/velmora/GAME)\n"
     "  --fullscreen        start full screen\n"
     "  --window            start windowed\n"
     "  --allow-exec        let scripts start programs and open documents\n"
@@ -73,6 +79,7 @@ struct CommandLine {
     long long maxMs = 3600000;
     size_t maxMemoryMb = defaultMemoryBudgetMb;
     bool listCommands = false;
+    bool bundledDemo = false;  // no game folder was named
 };
 
 int usageError(const std::string& what) {
@@ -83,6 +90,13 @@ int usageError(const std::string& what) {
 bool isDirectory(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The demo installed beside the program, else the one in the source tree it was built from.
+std::string bundledDemoFolder() {
+    std::string installed = installedDataFolder(VELMORA_DATA_FROM_BINARY);
+    if (!installed.empty() && isDirectory(installed + "/demo")) return installed + "/demo";
+    return VELMORA_DEMO_DIR;
 }
 
 // Returns -1 to go on, or the exit status.
@@ -149,7 +163,8 @@ int parse(int argc, char** argv, CommandLine& cl) {
         }
     }
     if (positional.size() > 1) return usageError("only one game folder can be played at a time");
-    cl.engine.gameDir = positional.empty() ? VELMORA_DEMO_DIR : positional[0];
+    cl.bundledDemo = positional.empty();
+    cl.engine.gameDir = positional.empty() ? bundledDemoFolder() : positional[0];
     if (!cl.input.empty() && !cl.headless) return usageError("--input works with --headless only");
     if (!cl.audioOut.empty() && !cl.headless) return usageError("--audio-out works with --headless only");
     if (!cl.audioOut.empty())
@@ -185,7 +200,7 @@ int play(const CommandLine& cl) {
         if (!platform) {
             std::fprintf(stderr,
                          "velmora: cannot open a window (%s).\n"
-                         "Without a display, play headless:  velmora --headless --screenshot shot.png [GAME_DIR]\n"
+                         "Without a display, play headless:  velmora --headless --screenshot /tmp/shot.png [GAME_DIR]\n"
                          "or in a virtual display:            xvfb-run -s '-screen 0 1024x768x24' velmora [GAME_DIR]\n",
                          why.c_str());
             return 2;
@@ -209,7 +224,10 @@ int play(const CommandLine& cl) {
     }
     e.options = cl.engine;
     e.options.gameDir = absolute(cl.engine.gameDir);
-    if (e.options.saveDir.empty()) e.options.saveDir = e.options.gameDir;
+    if (e.options.saveDir.empty()) {
+        e.options.saveDir = chooseSaveFolder(e.options.gameDir, cl.bundledDemo).path;
+        if (e.options.saveDir.empty()) return 2;
+    }
     e.options.saveDir = absolute(e.options.saveDir);
     if (!isDirectory(e.options.saveDir) && mkdir(e.options.saveDir.c_str(), 0755) != 0) {
         std::fprintf(stderr, "velmora: cannot create the save folder %s\n", e.options.saveDir.c_str());
@@ -233,6 +251,7 @@ int play(const CommandLine& cl) {
     }
     e.tempDir = makeTempDir();
     if (e.tempDir.empty()) {
+        releaseInstanceLock(lock, e.options.saveDir);
         std::fprintf(stderr, "velmora: cannot create a temporary folder\n");
         return 2;
     }
@@ -260,7 +279,7 @@ int play(const CommandLine& cl) {
     shutdownEngine(e);
     if (!cl.dump.empty()) writeDump(cl.dump);
     if (!cl.screenshot.empty()) writeShot(cl.screenshot);
-    releaseInstanceLock(lock);
+    releaseInstanceLock(lock, e.options.saveDir);
     return exitStatus(e.exec.exitReason, signal);
 }
 

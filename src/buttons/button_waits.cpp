@@ -372,6 +372,25 @@ bool playerEvent(const Event& ev) {
     return ev.type == EventType::MouseUp || ev.type == EventType::KeyUp || ev.type == EventType::Wheel;
 }
 
+// When the wait next ends by itself: its timeout, or in a text button wait the automatic click or the
+// end of the automatic mode's wait.
+std::optional<uint32_t> buttonWaitDue(const Wait& w, uint32_t counted, bool autoClick) {
+    Engine& e = w.e;
+    const ButtonOptions& o = e.buttons.options;
+    uint32_t now = e.platform.nowMs();
+    std::optional<uint32_t> due;
+    if (o.timeoutMs >= 0) {
+        uint32_t timeout = static_cast<uint32_t>(o.timeoutMs);
+        due = now + (timeout - std::min(counted, timeout)) + 1;
+    }
+    if (w.kind == WaitKind::Textbtnwait) {
+        if (autoClick) due = sooner(due, w.start + static_cast<uint32_t>(e.input.autoClickMs), now);
+        if (e.read.autoMode)
+            due = sooner(due, w.start + static_cast<uint32_t>(std::max(e.window.autoWaitSlider.value, 0)), now);
+    }
+    return due;
+}
+
 int32_t buttonWait(Engine& e, WaitKind kind) {
     InputState& in = e.input;
     ButtonTable& t = e.buttons;
@@ -429,7 +448,7 @@ int32_t buttonWait(Engine& e, WaitKind kind) {
             if (result == noResult && playerEvent(ev) && !endsAlone && !interrupted(e))
                 e.platform.awaitPlayer(AwaitKind::Button);
         } else {
-            e.platform.sleepMs(5);
+            idle(e, buttonWaitDue(w, counted, autoClick));
         }
         animationTick(e);
     }

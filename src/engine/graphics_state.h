@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,10 @@ struct Graphics {
     int32_t monoR = 255, monoG = 255, monoB = 255;
     int32_t negative = 0;
     std::array<UserEffect, 256> effects;
+
+    // When the next cell of an animated picture is due (platform clock), as the last animation tick
+    // found it; empty when nothing animates.
+    std::optional<uint32_t> nextAnimationAt;
 
     // Sprites.
     std::vector<Sprite> sprites = std::vector<Sprite>(spriteCount);

@@ -240,14 +240,17 @@ void effectClause(Engine& e) {
 
 namespace {
 
+// The delay of the picture's current cell.
+int32_t cellDelay(const ImageSurface& p) {
+    if (p.cellDelay != -1) return p.cellDelay;
+    size_t c = static_cast<size_t>(std::clamp(p.currentCell, 0, p.cellCount - 1));
+    return c < p.cellDelays.size() ? p.cellDelays[c] : 0;
+}
+
 // Advances one picture's animation; true when its cell changed and it must be redrawn.
 bool advanceCell(ImageSurface& p, uint32_t now) {
     if (p.cellCount <= 1) return false;
-    int32_t delay = p.cellDelay;
-    if (delay == -1) {
-        size_t c = static_cast<size_t>(std::clamp(p.currentCell, 0, p.cellCount - 1));
-        delay = c < p.cellDelays.size() ? p.cellDelays[c] : 0;
-    }
+    int32_t delay = cellDelay(p);
     if (!(static_cast<int64_t>(delay) < static_cast<int64_t>(now - p.animStart))) return false;
     p.currentCell += p.animStep;
     if (p.currentCell < 0 || p.currentCell >= p.cellCount) {
@@ -265,12 +268,22 @@ bool advanceCell(ImageSurface& p, uint32_t now) {
     return true;
 }
 
+// Keeps the soonest time at which a picture that still animates shows its next cell.
+void noteNextCell(const ImageSurface& p, uint32_t now, std::optional<uint32_t>& soonest) {
+    if (p.cellCount <= 1 || p.animStep == 0 || p.animMode < AnimLoop || p.animMode > AnimPingPong) return;
+    if (p.animMode == AnimOnce && p.currentCell + p.animStep >= p.cellCount) return;  // stays on its last cell
+    int64_t delay = std::max<int64_t>(cellDelay(p), 0);
+    uint32_t due = p.animStart + static_cast<uint32_t>(delay) + 1;
+    if (!soonest || static_cast<int32_t>(due - now) < static_cast<int32_t>(*soonest - now)) soonest = due;
+}
+
 }  // namespace
 
 void animationTick(Engine& e) {
     Graphics& g = e.gfx;
     uint32_t now = e.platform.nowMs();
     bool changed = false;
+    std::optional<uint32_t> next;
     for (int n = 0; n < Graphics::spriteCount; ++n) {
         Sprite& s = g.sprites[static_cast<size_t>(n)];
         if (s.tag.empty() || !s.visible || !s.pic.loaded()) continue;
@@ -279,6 +292,7 @@ void animationTick(Engine& e) {
             markSprite(e, n);
             changed = true;
         }
+        noteNextCell(s.pic, now, next);
     }
     for (int which = 0; which < 3; ++which) {
         StandingImage& s = g.standing[which];
@@ -287,7 +301,9 @@ void animationTick(Engine& e) {
             markStanding(e, which);
             changed = true;
         }
+        noteNextCell(s.pic, now, next);
     }
+    g.nextAnimationAt = next;
     if (changed) {
         const DirtyRect& d = g.dirty;
         Rect r{d.left, d.top, d.right, d.bottom};

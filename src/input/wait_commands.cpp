@@ -107,7 +107,7 @@ void cmdGettimer(Engine& e) {
 void cmdWaittimer(Engine& e) {
     uint32_t until = e.input.timerBase + static_cast<uint32_t>(readNumericArgument(e));
     while (static_cast<int32_t>(e.platform.nowMs() - until) < 0 && !e.exec.resetRequested && !e.exec.closing) {
-        pumpIdle(e);
+        pumpIdle(e, until);
         animationTick(e);
     }
 }

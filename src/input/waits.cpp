@@ -60,10 +60,23 @@ bool advanceCursor(ClickCursor& c, uint32_t now) {
 }
 
 // The automatic mode ends a click wait after its wait time (per character when negative).
-bool autoModeDue(Engine& e, uint32_t start, uint32_t now) {
+int64_t autoModeWait(Engine& e) {
     int32_t t = e.window.autoWaitSlider.value;
-    int64_t due = t >= 0 ? int64_t(t) : int64_t(e.input.lastDisplayChars) * -int64_t(t);
-    return int64_t(now - start) >= due;
+    return t >= 0 ? int64_t(t) : int64_t(e.input.lastDisplayChars) * -int64_t(t);
+}
+bool autoModeDue(Engine& e, uint32_t start, uint32_t now) { return int64_t(now - start) >= autoModeWait(e); }
+
+// When the click wait next has something to do by itself: the cursor's next cell, the automatic
+// click or the automatic mode's end.
+std::optional<uint32_t> clickWaitDue(Engine& e, const ClickCursor* c, bool autoClick, uint32_t start) {
+    uint32_t now = e.platform.nowMs();
+    std::optional<uint32_t> due;
+    bool stays = c && c->picture.loopMode == 1 && c->cell + c->step >= c->picture.cells;  // on its last cell
+    if (c && c->picture.cells > 1 && !stays) due = c->lastTick + static_cast<uint32_t>(std::max(c->picture.cellDelay, 0));
+    if (autoClick) due = sooner(due, start + static_cast<uint32_t>(e.input.autoClickMs), now);
+    if (e.read.autoMode)
+        due = sooner(due, start + static_cast<uint32_t>(std::clamp<int64_t>(autoModeWait(e), 0, INT32_MAX)), now);
+    return due;
 }
 
 // The right button during a cursor click wait: waits for its release, then acts as the right-click
@@ -101,7 +114,7 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
         uint32_t now = e.platform.nowMs();
         if (e.read.autoMode && autoModeDue(e, start, now)) break;
         if (autoClick && now - start >= static_cast<uint32_t>(in.autoClickMs)) break;
-        pumpIdle(e);
+        pumpIdle(e, clickWaitDue(e, c, autoClick, start));
         if (!autoClick) {
             if (in.leftClicked) {
                 in.leftClicked = false;

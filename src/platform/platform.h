@@ -98,6 +98,9 @@ public:
     virtual bool pollEvent(Event& ev) = 0;
     virtual uint32_t nowMs() = 0;
     virtual void sleepMs(uint32_t ms) = 0;
+    // Waits for the player: returns when an event arrives, or after ms at the latest. A waiting game
+    // sleeps here until its next piece of work is due instead of polling.
+    virtual void idleMs(uint32_t ms) { sleepMs(ms); }
     // Called now and then while the script runs without waiting. Headless: one virtual millisecond.
     virtual void busyTick() {}
     // Called once when a wait that ends on the player's input begins.

@@ -271,7 +271,7 @@ int runChoiceLoop(Engine& e, const std::vector<std::string>& texts, int startCol
         if (interrupted(e)) return -1;
         Event ev;
         if (!e.platform.pollEvent(ev)) {
-            e.platform.sleepMs(5);
+            idle(e);
             if (!menuLayout) animationTick(e);
             continue;
         }

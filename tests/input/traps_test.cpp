@@ -19,6 +19,7 @@ struct TrapCase {
     const char* input;
     bool fires;
 };
+void PrintTo(const TrapCase& c, std::ostream* os) { *os << c.trap << " / " << c.input; }
 
 class ClickTrapKinds : public ::testing::TestWithParam<TrapCase> {};
 

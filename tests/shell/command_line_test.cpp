@@ -1,6 +1,7 @@
 // The binary as players and tools call it: options, exit statuses, the single-instance guard.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,9 +33,10 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome velmora(const std::string& args) {
+// Runs the engine; `prefix` goes before it on the command line (environment settings, a wrapper).
+Outcome velmora(const std::string& args, const std::string& prefix = "") {
     std::string dir = makeTempFolder();
-    std::string cmd = std::string(VELMORA_BINARY) + " " + args + " >" + dir + "/out 2>" + dir + "/err";
+    std::string cmd = prefix + " " + VELMORA_BINARY + " " + args + " >" + dir + "/out 2>" + dir + "/err";
     int raw = std::system(cmd.c_str());
     auto slurp = [](const std::string& p) {
         std::stringstream ss;
@@ -149,6 +151,55 @@ TEST(CommandLine, SecondCopyOfTheSameGameRefusesToStart) {
     EXPECT_EQ(velmora("--headless " + game).err, "") << "the lock is gone with its holder";
     removeTree(game);
     removeTree(other);
+}
+
+// Whether a file of that name is in the folder.
+bool hasFile(const std::string& dir, const std::string& name) { return std::ifstream(dir + "/" + name).good(); }
+
+// A run leaves nothing in the game folder it did not write itself: the lock file goes with the run.
+TEST(CommandLine, TheLockFileGoesWithTheRun) {
+    std::string game = makeTempFolder();
+    writeFile(game + "/0.txt", "*define\ngame\n*start\nend\n");
+    EXPECT_EQ(velmora("--headless " + game).status, 0);
+    EXPECT_FALSE(hasFile(game, "velmora.lock"));
+    removeTree(game);
+}
+
+// The bundled demo belongs to the installation, so its files go to the player's own folder.
+TEST(CommandLine, TheBundledDemoSavesInThePlayersFolder) {
+    std::string data = makeTempFolder();
+    Outcome r = velmora("--headless --max-ms 5000", "XDG_DATA_HOME=" + data);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    struct stat st;
+    EXPECT_EQ(stat((data + "/velmora/demo").c_str(), &st), 0) << "the demo's save folder";
+    EXPECT_FALSE(hasFile(VELMORA_DEMO_DIR, "velmora.lock"));
+    removeTree(data);
+}
+
+// A game folder that cannot be written (on a CD, installed read-only): the engine says so in one line
+// and keeps its files in the player's own folder. Root writes anywhere, so it plays as nobody then.
+TEST(CommandLine, AnUnwritableGameFolderSavesInThePlayersFolder) {
+    std::string base = makeTempFolder(), data = makeTempFolder();
+    std::string game = base + "/Sakura";
+    mkdir(game.c_str(), 0755);
+    writeFile(game + "/0.txt", "*define\ngame\n*start\nend\n");
+    std::string prefix = "XDG_DATA_HOME=" + data;
+    if (geteuid() == 0) {
+        chmod(base.c_str(), 0755);
+        ASSERT_EQ(chown(data.c_str(), 65534, 65534), 0);
+        prefix += " setpriv --reuid=65534 --regid=65534 --clear-groups";
+    } else {
+        chmod(game.c_str(), 0555);
+    }
+    Outcome r = velmora("--headless " + game, prefix);
+    chmod(game.c_str(), 0755);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "velmora: the game folder cannot be written; saves go to " + data + "/velmora/Sakura\n");
+    struct stat st;
+    EXPECT_EQ(stat((data + "/velmora/Sakura").c_str(), &st), 0);
+    removeTree(base);
+    removeTree(data);
 }
 
 // A script that never waits: its virtual clock barely moves, so only a signal or real time ends it.

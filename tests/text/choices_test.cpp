@@ -13,6 +13,7 @@ struct ErrorCase {
     const char* caption;
     const char* message;
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.body; }
 
 class ChoiceErrors : public ::testing::TestWithParam<ErrorCase> {};
 

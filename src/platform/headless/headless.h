@@ -32,6 +32,9 @@ public:
     uint32_t nowMs() override { return static_cast<uint32_t>(now_); }
     void sleepMs(uint32_t ms) override;
     void busyTick() override { sleepMs(1); }
+    // The virtual clock moves in the 5 ms steps a waiting game has always taken, whenever its next
+    // piece of work is due, so scripted runs replay the same.
+    void idleMs(uint32_t) override { sleepMs(5); }
     void awaitPlayer(AwaitKind kind) override;
     LocalTime localTime() override { return addSeconds(startDate_, now_ / 1000); }
     uint32_t randomSeed() const override { return seed_; }

@@ -101,10 +101,20 @@ bool SdlPlatform::open(std::string& why) {
         return false;
     }
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ && emulatedGl()) {
+        // OpenGL emulated by the processor (a virtual display, no graphics driver) redraws the whole
+        // window for every change. SDL's own renderer draws into the window's memory instead, from
+        // which the changed part alone can be shown (presentPart), sent straight to the window system.
+        SDL_DestroyRenderer(renderer_);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) {
         why = SDL_GetError();
         return false;
     }
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     loadGuiFont();
@@ -131,6 +141,17 @@ void SdlPlatform::sleepMs(uint32_t ms) {
     // An open menu keeps animating while the engine idles.
     if (popupOpen_ && SDL_GetTicks() - lastFrame_ >= 16) frame();
     SDL_Delay(ms);
+}
+
+void SdlPlatform::idleMs(uint32_t ms) {
+    if (!chosen_.empty()) return;  // a menu command is waiting to be taken
+    // An open menu keeps animating while the engine idles.
+    if (popupOpen_) {
+        if (SDL_GetTicks() - lastFrame_ >= 16) frame();
+        ms = std::min<uint32_t>(ms, 16);
+    }
+    // Blocks in the window system until an event comes or the time is up; the event stays queued.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
 
 void SdlPlatform::makeTexture() {
@@ -180,6 +201,40 @@ void SdlPlatform::toScreen(int wx, int wy, int& x, int& y) const {
     y = std::clamp(static_cast<int>(static_cast<int64_t>(wy - ry) * height_ / std::max(rh, 1)), 0, height_ - 1);
 }
 
+bool SdlPlatform::emulatedGl() const {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || std::string(info.name).rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01) : nullptr;  // GL_RENDERER
+    if (!name) return false;
+    std::string renderer(reinterpret_cast<const char*>(name));
+    for (const char* emulated : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (renderer.find(emulated) != std::string::npos) return true;
+    return false;
+}
+
+bool SdlPlatform::canPresentPart() const {
+    // The menu bar over the picture (full screen) and open menus are drawn over it by the GUI.
+    return software_ && frameShown_ && !popupOpen_ && !(menuShown_ && fullscreen_);
+}
+
+void SdlPlatform::presentPart(const Rect& r) {
+    int x, y, w, h;
+    pictureRect(x, y, w, h);
+    // The window pixels the screen's rectangle covers, and one more around it for smooth scaling.
+    auto toWindow = [](int v, int size, int scaled) { return static_cast<int>(static_cast<int64_t>(v) * scaled / size); };
+    int left = x + toWindow(r.left, width_, w) - 1, right = x + toWindow(r.right + 1, width_, w) + 1;
+    int top = y + toWindow(r.top, height_, h) - 1, bottom = y + toWindow(r.bottom + 1, height_, h) + 1;
+    SDL_Rect picture{x, y, w, h}, part{left, top, right - left + 1, bottom - top + 1}, clip;
+    if (!SDL_IntersectRect(&picture, &part, &clip)) return;
+    SDL_RenderSetClipRect(renderer_, &clip);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, &clip, 1);
+}
+
 void SdlPlatform::present(const Surface& s, const Rect& dirty) {
     if (s.width != width_ || s.height != height_ || s.bitsPerPixel != 24) return;
     Rect r = dirty;
@@ -195,7 +250,8 @@ void SdlPlatform::present(const Surface& s, const Rect& dirty) {
             SDL_UpdateTexture(texture_, &line, s.row(y) + r.left * 3, w * 3);
         }
     }
-    frame();
+    if (!canPresentPart()) frame();
+    else if (!r.empty()) presentPart(r);
 }
 
 void SdlPlatform::setCursor(const CursorImage* image) {
@@ -364,6 +420,7 @@ void SdlPlatform::frame(const std::function<void()>& dialog) {
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
     SDL_RenderPresent(renderer_);
+    frameShown_ = true;
 }
 
 void SdlPlatform::trackMouse(const SDL_Event& se) {
@@ -434,6 +491,7 @@ bool SdlPlatform::translate(const SDL_Event& se, Event& ev) {
         return true;
     case SDL_WINDOWEVENT:
         if (se.window.event == SDL_WINDOWEVENT_EXPOSED || se.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) frame();
+        else if (se.window.event == SDL_WINDOWEVENT_RESIZED) frameShown_ = false;
         return false;
     case SDL_CONTROLLERDEVICEADDED:
         if (!controller_) controller_ = SDL_GameControllerOpen(se.cdevice.which);

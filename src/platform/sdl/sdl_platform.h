@@ -31,6 +31,7 @@ public:
     bool pollEvent(Event& ev) override;
     uint32_t nowMs() override;
     void sleepMs(uint32_t ms) override;
+    void idleMs(uint32_t ms) override;
     void awaitPlayer(AwaitKind) override {}
     LocalTime localTime() override;
     uint32_t randomSeed() const override { return seed_; }
@@ -95,6 +96,12 @@ private:
     void trackMouse(const SDL_Event& se);
     // One frame: the picture, then the menu bar and any dialog over it.
     void frame(const std::function<void()>& dialog = {});
+    // Whether the renderer is OpenGL emulated by the processor.
+    bool emulatedGl() const;
+    // Whether a change of the picture can be shown by itself, without a whole frame.
+    bool canPresentPart() const;
+    // Shows the screen's rectangle r alone: drawn into the window's memory and sent to the window system.
+    void presentPart(const Rect& r);
     std::vector<std::vector<size_t>> menuRows(int width) const;
     void drawMenuBar(int width);
     void drawMenuItem(const MenuItemUtf8& m, int key);
@@ -112,6 +119,8 @@ private:
     int px_ = 0, py_ = 0;
     bool fullscreen_ = false;
     bool smooth_ = true;
+    bool software_ = false;     // SDL's own renderer, drawing into the window's memory
+    bool frameShown_ = false;   // a whole frame was drawn since the window last changed size
 
     std::vector<MenuItemUtf8> menu_;
     bool menuShown_ = false;
