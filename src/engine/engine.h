@@ -15,6 +15,7 @@
 #include "engine/input_state.h"
 #include "engine/modules.h"
 #include "engine/script_state.h"
+#include "engine/sound_state.h"
 #include "engine/text_state.h"
 #include "engine/window_state.h"
 #include "platform/game_files.h"
@@ -74,6 +75,7 @@ struct Engine {
     Traps traps;
     ButtonTable buttons;
     Choices choices;
+    SoundState sound;
 
     std::optional<ScriptError> fatal;
     std::vector<MessageRecord> messages;  // every message box shown, for the state dump

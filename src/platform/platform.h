@@ -87,6 +87,14 @@ struct CursorImage {
     std::vector<uint8_t> rgba;
 };
 
+// What the audio output pulls: `frames` interleaved stereo 16-bit frames at 44.1 kHz. The window
+// build calls it from its audio thread, the headless build as virtual time passes.
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    virtual void pull(int16_t* out, int frames) = 0;
+};
+
 enum class BoxButtons { Ok, OkCancel, YesNo, RetryCancel };
 enum class BoxIcon { None, Info, Warning, Error, Question };
 enum class BoxAnswer { Ok, Cancel, Yes, No, Retry };
@@ -163,6 +171,8 @@ public:
     virtual void minimizeWindow() {}
     // The window's mouse cursor: the picture, or the standard arrow when null.
     virtual void setCursor(const CursorImage* image) = 0;
+    // Starts pulling the engine's mixer (null: stop pulling; the output plays silence).
+    virtual void startAudio(AudioSource* source) { (void)source; }
     // The first game controller; false when none is attached.
     virtual bool readGamepad(GamepadState& state) { (void)state; return false; }
 };
