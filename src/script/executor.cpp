@@ -211,6 +211,7 @@ void executeScript(Engine& e, bool defineMode) {
         }
         if (isAsciiLetter(c)) {
             runCommandStatement(e);
+            if (e.debug.windowOpen) stepPause(e);
             if ((x.defineMode && x.gameStarted) || x.quitRequested) return;
             continue;
         }
@@ -275,6 +276,7 @@ void dispatchCommand(Engine& e, const std::string& read) {
         resetGame(e);
         return;
     }
+    if (e.debug.windowOpen) traceCommand(e, read);
     DecodedCommand d = resolveCommand(e, read);
     if (d.user < 0 && !d.fn) {
         if (e.commands.voiceLine && e.commands.voiceLine(e, read)) return;
@@ -301,6 +303,7 @@ void runCommandStatement(Engine& e) {
         resetGame(e);
         return;
     }
+    if (e.debug.windowOpen) traceCommand(e, name);
     DecodedCommand d = resolveCommand(e, name);
     if (d.user < 0 && !d.fn) {
         if (e.commands.voiceLine && e.commands.voiceLine(e, name)) return;

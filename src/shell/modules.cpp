@@ -9,6 +9,7 @@
 #include "window/window.h"
 
 extern const Module scriptModule, archiveModule, soundModule, graphicsModule, inputModule, textModule, buttonsModule;
+extern const Module debugModule;
 
 namespace {
 
@@ -34,8 +35,8 @@ void dumpRun(const Engine& e, nlohmann::json& d) {
 const Module shellModule = {"shell", openWindow, defineWindow, nullptr, nullptr, nullptr, dumpRun,
                             nullptr, nullptr};
 
-const Module* const moduleTable[] = {&scriptModule, &archiveModule, &soundModule,   &graphicsModule,
-                                     &inputModule,  &textModule,    &buttonsModule, &shellModule};
+const Module* const moduleTable[] = {&scriptModule, &archiveModule, &soundModule, &graphicsModule, &inputModule,
+                                     &textModule,   &buttonsModule, &debugModule, &shellModule};
 
 }  // namespace
 
