@@ -27,7 +27,8 @@ FLOORS = [
     ("input", ["graphics"]),
     ("text", ["input"]),
     ("buttons", ["text"]),
-    ("shell", ["buttons"]),
+    ("debug", ["buttons"]),
+    ("shell", ["buttons", "debug"]),
     ("app", ["shell", "platform/headless", "platform/sdl"]),
 ]
 

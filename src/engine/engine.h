@@ -11,6 +11,7 @@
 
 #include "core/surface.h"
 #include "engine/archive_state.h"
+#include "engine/debug_state.h"
 #include "engine/graphics_state.h"
 #include "engine/input_state.h"
 #include "engine/modules.h"
@@ -74,6 +75,7 @@ struct Engine {
     Traps traps;
     ButtonTable buttons;
     Choices choices;
+    DebugState debug;
 
     std::optional<ScriptError> fatal;
     std::vector<MessageRecord> messages;  // every message box shown, for the state dump

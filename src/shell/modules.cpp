@@ -9,6 +9,7 @@
 #include "window/window.h"
 
 extern const Module scriptModule, archiveModule, graphicsModule, inputModule, textModule, buttonsModule;
+extern const Module debugModule;
 
 namespace {
 
@@ -36,7 +37,7 @@ const Module shellModule = {"shell", openWindow, defineWindow, nullptr, nullptr,
                             nullptr, nullptr};
 
 const Module* const moduleTable[] = {&scriptModule, &archiveModule, &graphicsModule, &inputModule,
-                                     &textModule,   &buttonsModule, &shellModule};
+                                     &textModule,   &buttonsModule, &debugModule, &shellModule};
 
 }  // namespace
 
