@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for f in bin/velmora bin/velmora-arc share/velmora/demo/0.txt share/man/man1/velmora.1 \
+for f in bin/velmora bin/velmora-arc bin/velmora-check share/velmora/demo/0.txt share/man/man1/velmora.1 \
          share/applications/velmora.desktop share/icons/hicolor/scalable/apps/velmora.svg; do
   [ -e "$work/prefix/$f" ] || fail "$f is not installed"
 done
