@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "archive/archive.h"
@@ -71,6 +73,7 @@ private:
     void skipLine(int32_t& pos);
     void declarationWalk();
     void checkWalk();
+    void step(int32_t& pos);
     void command(int32_t& pos);
     void arguments(const std::string& name);
     void condition();
@@ -83,7 +86,13 @@ private:
     ScriptSource& s;
     CheckReport& report;
     LineIndex lines;
+    struct LineSpan {
+        int32_t start, end;  // the line without its LF
+        bool text;           // a text line (not a command, label or separator)
+    };
+    std::vector<LineSpan> lines_;  // every line that is not empty or a comment
     bool inDefine = false;
+    std::unordered_map<std::string, bool> found;  // resource names looked up so far
 };
 
 void Checker::find(int32_t offset, std::string message, bool note) {
@@ -91,6 +100,7 @@ void Checker::find(int32_t offset, std::string message, bool note) {
     f.message = std::move(message);
     f.note = note;
     f.offset = offset;
+    prepareLineIndex(lines, s);  // built at the first finding: a clean script never needs it
     if (s.fromTextFiles) {
         int file = 0;
         locateIndexed(lines, s, offset, file, f.line);
@@ -134,37 +144,38 @@ void Checker::checkLabels() {
     report.labels = static_cast<int>(e.labels.entries.size());
 }
 
-// The first walk: declarations only, each run by the engine's own command.
+// The first walk: notes every line that is not empty or a comment, and runs the declarations, each
+// by the engine's own command.
 void Checker::declarationWalk() {
     for (int32_t pos = 0; pos < s.length;) {
+        int32_t start = pos;
+        while (isBlank(s.byte(pos))) ++pos;
         char c = s.byte(pos);
-        if (c == ' ' || c == '\t' || c == '\n' || c == ':') {
-            ++pos;
-            continue;
-        }
-        if (!isLetter(c)) {
-            skipLine(pos);
-            continue;
-        }
-        s.scriptPos = pos;
-        try {
-            std::string name = readToken(e);
-            if (declarations.count(name)) {
+        int32_t end = pos;
+        skipLine(end);
+        if (c != '\n' && c != ';' && c != '\0') lines_.push_back({start, end, !isLetter(c) && !std::strchr("*:~", c)});
+        // Only names that begin as a declaration does are read; one declaration may follow another.
+        while (isLetter(c) && std::strchr("nsdkaNSDKA", c)) {
+            s.scriptPos = pos;
+            try {
+                std::string name = readToken(e);
+                if (!declarations.count(name)) break;
                 if (CommandFn fn = e.commands.find(name)) fn(e);
+            } catch (const ScriptError& err) {
+                find(s.scriptPos, messageOf(err));
+                break;
             }
-        } catch (const ScriptError& err) {
-            find(s.scriptPos, messageOf(err));
+            if (s.scriptPos <= pos || s.byte(s.scriptPos) != ':') break;
+            pos = s.scriptPos + 1;
+            while (isBlank(s.byte(pos))) ++pos;
+            c = s.byte(pos);
         }
-        // A declaration stands alone or first on its line; the rest is read by the second walk.
-        // A declaration may be followed by another on its line; anything else ends the line here.
-        bool another = s.scriptPos > pos && s.byte(s.scriptPos) == ':';
-        pos = s.scriptPos > pos ? s.scriptPos : pos + 1;
-        if (!another) skipLine(pos);
+        pos = end + 1;
     }
 }
 
 void Checker::label(const std::string& name, const std::string& command) {
-    if (findLabel(e.labels, name)) return;
+    if (findLabel(e.labels, name)) return;  // which folds the name's case
     find(s.scriptPos, command + ": the label *" + sjisToUtf8(name) + " does not exist");
 }
 
@@ -180,7 +191,9 @@ void Checker::literal(const std::string& text, const std::string& command, int32
     for (const Extension& x : resourceKinds) {
         size_t n = std::strlen(x.suffix);
         if (lower.size() <= n || lower.compare(lower.size() - n, n, x.suffix) != 0) continue;
-        if (!resourceExists(e, name))
+        auto [it, fresh] = found.try_emplace(name, false);
+        if (fresh) it->second = resourceExists(e, name);
+        if (!it->second)
             find(at, command + ": the " + x.kind + " \"" + sjisToUtf8(name) +
                                   "\" is neither a file of the game nor in its archives");
         return;
@@ -195,7 +208,7 @@ void Checker::condition() {
         if (c == 'f' || c == 'l') {
             std::string word = readToken(e);
             if (word == "fchk") readStringArgument(e);
-            else if (word == "lchk") label(lowerAscii(readLabelName(e)), "lchk");
+            else if (word == "lchk") label(readLabelName(e), "lchk");
             else fatalScriptError(e, "エラー", "if条件式が間違っています。");
         } else {
             bool text = c == '"' || c == '$';
@@ -225,7 +238,7 @@ void Checker::arguments(const std::string& name) {
         char c = peek(e);
         if (statementEnd(c)) return;
         if (c == '*') {
-            label(lowerAscii(readLabelName(e)), name);
+            label(readLabelName(e), name);
         } else if (c == '"' || c == '$') {
             bool plain = c == '"';
             int32_t at = s.scriptPos;
@@ -282,36 +295,62 @@ void Checker::command(int32_t& pos) {
     pos = s.scriptPos;
 }
 
-void Checker::checkWalk() {
-    for (int32_t pos = 0; pos < s.length;) {
-        char c = s.byte(pos);
-        try {
-            if (c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~') {
-                ++pos;
-            } else if (c == ';') {
-                skipLine(pos);
-            } else if (c == '*') {
-                s.scriptPos = pos;
-                std::string name = lowerAscii(readLabelName(e));
-                if (name == "define") inDefine = true;
-                else if (name == "start") inDefine = false;
-                pos = s.scriptPos > pos ? s.scriptPos : pos + 1;
-            } else if (isLetter(c)) {
-                command(pos);
-            } else {
-                if (inDefine) find(pos, "text in the definition section (the engine stops when it meets it)");
-                skipLine(pos);
-            }
-        } catch (const ScriptError& err) {
-            if (!dependsOnValues(err)) find(s.scriptPos, messageOf(err));
+// One statement, label, comment or text line at pos.
+void Checker::step(int32_t& pos) {
+    char c = s.byte(pos);
+    try {
+        if (c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~') {
+            ++pos;
+        } else if (c == ';') {
+            skipLine(pos);
+        } else if (c == '*') {
+            s.scriptPos = pos;
+            std::string name = lowerAscii(readLabelName(e));
+            if (name == "define") inDefine = true;
+            else if (name == "start") inDefine = false;
+            pos = s.scriptPos > pos ? s.scriptPos : pos + 1;
+        } else if (isLetter(c)) {
+            command(pos);
+        } else {
+            if (inDefine) find(pos, "text in the definition section (the engine stops when it meets it)");
             skipLine(pos);
         }
+    } catch (const ScriptError& err) {
+        if (!dependsOnValues(err)) find(s.scriptPos, messageOf(err));
+        skipLine(pos);
+    }
+}
+
+// Games repeat many command lines word for word; what a line names is checked against tables that no
+// longer change, so a line found clean once is clean wherever it appears again.
+void Checker::checkWalk() {
+    std::unordered_map<std::string_view, int> clean;  // line -> its commands; keys point into the script
+    clean.reserve(lines_.size() / 8);
+    int32_t pos = 0;
+    for (const LineSpan& l : lines_) {
+        if (l.start < pos) continue;  // read already, by a statement that ran past its line
+        if (l.text) {
+            if (inDefine) find(l.start, "text in the definition section (the engine stops when it meets it)");
+            continue;
+        }
+        std::string_view line(s.at(l.start), static_cast<size_t>(l.end - l.start));
+        if (auto it = clean.find(line); it != clean.end()) {
+            report.commands += it->second;
+            pos = l.end;
+            continue;
+        }
+        size_t findings = report.findings.size();
+        int commands = report.commands;
+        bool define = inDefine;
+        pos = l.start;
+        while (pos < l.end) step(pos);
+        if (pos == l.end && report.findings.size() == findings && inDefine == define)
+            clean.emplace(line, report.commands - commands);
     }
 }
 
 void Checker::run() {
     ScriptLoad load = loadScript(s, e.files);
-    prepareLineIndex(lines, s);
     if (load.tooLarge) {
         find(0, "the script is " + std::to_string(load.size) + " bytes, more than the engine reads (" +
                     std::to_string(maxScriptBytes) + ")");
@@ -321,6 +360,8 @@ void Checker::run() {
         find(0, "no script: neither 0.txt … 99.txt nor velmsrc.dat or velmsrc.zat");
         return;
     }
+    // Each statement is read once: remembering how would cost more than it saves.
+    e.decoded.disabled = true;
     checkFirstLine();
     checkLabels();
     declarationWalk();

@@ -115,6 +115,13 @@ TEST(ScriptCheck, FindsEachPlantedMistakeAtItsLine) {
     EXPECT_EQ(r.labels, 5);
 }
 
+TEST(ScriptCheck, FindsAMistakeAgainWhereverItsLineRepeats) {
+    Folder game(Files{{"0.txt", "*define\ngame\n*start\ngoto *x\ngoto *ok\ngoto *x\ngoto *ok\n*ok\nend\n"}});
+    std::vector<std::string> got = lines(check(game.dir));
+    EXPECT_EQ(got, (std::vector<std::string>{"0.txt:4: goto: the label *x does not exist",
+                                             "0.txt:6: goto: the label *x does not exist"}));
+}
+
 TEST(ScriptCheck, NamesTheFamilyOfACommandNotBuiltYet) {
     // A catalogued command whose family is missing from this build: the family is named.
     Folder game(Files{{"0.txt", "*define\ngame\n*start\nsavegame 1\nend\n"}});
