@@ -24,6 +24,7 @@ void open(Engine& e) {
     registerWaveSoundCommands(t);
     t.voiceLine = runVoiceLine;
     e.sound.settingsChanged = settingsChanged;
+    e.sound.stopAll = [](Engine& en) { stopAllSound(en, true); };
     e.platform.startAudio(e.sound.mixer.get());
 }
 
