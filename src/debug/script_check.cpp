@@ -48,6 +48,10 @@ bool isLetter(char c) {
     char l = static_cast<char>(c | 0x20);
     return (l >= 'a' && l <= 'z') || c == '_';
 }
+bool startsDeclaration(char c) {
+    char l = static_cast<char>(c | 0x20);
+    return l == 'n' || l == 's' || l == 'd' || l == 'k' || l == 'a';
+}
 bool statementEnd(char c) { return c == '\n' || c == ':' || c == ';' || c == '\0'; }
 
 // The text of a script error's message: the box text up to the blank line before its place.
@@ -147,15 +151,16 @@ void Checker::checkLabels() {
 // The first walk: notes every line that is not empty or a comment, and runs the declarations, each
 // by the engine's own command.
 void Checker::declarationWalk() {
+    lines_.reserve(static_cast<size_t>(s.length) / 32);  // lines are seldom shorter
     for (int32_t pos = 0; pos < s.length;) {
         int32_t start = pos;
         while (isBlank(s.byte(pos))) ++pos;
         char c = s.byte(pos);
         int32_t end = pos;
         skipLine(end);
-        if (c != '\n' && c != ';' && c != '\0') lines_.push_back({start, end, !isLetter(c) && !std::strchr("*:~", c)});
+        if (c != '\n' && c != ';' && c != '\0') lines_.push_back({start, end, !isLetter(c) && c != '*' && c != ':' && c != '~'});
         // Only names that begin as a declaration does are read; one declaration may follow another.
-        while (isLetter(c) && std::strchr("nsdkaNSDKA", c)) {
+        while (startsDeclaration(c)) {
             s.scriptPos = pos;
             try {
                 std::string name = readToken(e);
@@ -322,10 +327,16 @@ void Checker::step(int32_t& pos) {
 }
 
 // Games repeat many command lines word for word; what a line names is checked against tables that no
-// longer change, so a line found clean once is clean wherever it appears again.
+// longer change, so a line found clean once is clean wherever it appears again. The lines found clean
+// are remembered in a table of fixed size, a newer line taking the place of an older one.
 void Checker::checkWalk() {
-    std::unordered_map<std::string_view, int> clean;  // line -> its commands; keys point into the script
-    clean.reserve(lines_.size() / 8);
+    struct CleanLine {
+        size_t hash = 0;
+        int32_t start = -1, length = 0;
+        int commands = 0;
+    };
+    constexpr size_t slots = size_t{1} << 16;
+    std::vector<CleanLine> clean(slots);
     int32_t pos = 0;
     for (const LineSpan& l : lines_) {
         if (l.start < pos) continue;  // read already, by a statement that ran past its line
@@ -334,8 +345,11 @@ void Checker::checkWalk() {
             continue;
         }
         std::string_view line(s.at(l.start), static_cast<size_t>(l.end - l.start));
-        if (auto it = clean.find(line); it != clean.end()) {
-            report.commands += it->second;
+        size_t hash = std::hash<std::string_view>{}(line);
+        CleanLine& slot = clean[hash & (slots - 1)];
+        if (slot.hash == hash && slot.length == l.end - l.start &&
+            std::memcmp(s.at(slot.start), line.data(), line.size()) == 0) {
+            report.commands += slot.commands;
             pos = l.end;
             continue;
         }
@@ -345,7 +359,7 @@ void Checker::checkWalk() {
         pos = l.start;
         while (pos < l.end) step(pos);
         if (pos == l.end && report.findings.size() == findings && inDefine == define)
-            clean.emplace(line, report.commands - commands);
+            slot = {hash, l.start, l.end - l.start, report.commands - commands};
     }
 }
 
