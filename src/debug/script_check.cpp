@@ -186,10 +186,11 @@ void Checker::label(const std::string& name, const std::string& command) {
 
 void Checker::literal(const std::string& text, const std::string& command, int32_t at) {
     if (namesNoResource.count(command)) return;
+    // An image tag: filters in <…>, then `:` and the attributes up to `;`, then the file.
     std::string name = text;
-    if (!name.empty() && name[0] == ':') {
-        size_t semicolon = name.find(';');
-        if (semicolon == std::string::npos) return;
+    size_t colon = name.find(':'), semicolon = name.find(';');
+    if (colon != std::string::npos && (colon == 0 || name[0] == '<')) {
+        if (semicolon == std::string::npos || semicolon < colon) return;
         name = name.substr(semicolon + 1);
     }
     std::string lower = lowerAscii(name);
