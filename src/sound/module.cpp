@@ -69,11 +69,13 @@ void dump(const Engine& e, nlohmann::json& d) {
     d["movie"] = sjisToUtf8(e.sound.movie.name);
 }
 
+// However the run ended, the output stops pulling the mixer: every sound falls silent at once, and
+// the state stays as it was for the final dump.
 void shutdown(Engine& e) {
     MusicState& mu = e.sound.music;
     mu.fadeOutMs = mu.fadeInMs = mu.cdFadeOutMs = 0;
+    // A movie's decoder and its temporary copy do not outlive the run.
     stopMovie(e);
-    stopAllSound(e, true);
     e.platform.startAudio(nullptr);
 }
 
