@@ -83,7 +83,7 @@ struct DecodeSlot {
 
 struct DecodeCache {
     int32_t builtFor = -1;           // script length the table belongs to
-    bool disabled = false;           // the debug window is open: every statement is read afresh
+    bool disabled = false;           // every statement is read afresh (the debug window, the checker)
     // offset -> index in entries: open addressing, a power-of-two size at most half full, so that the
     // table grows with the statements that ran, not with the script's size.
     std::vector<DecodeSlot> slots;

@@ -47,6 +47,7 @@ void prepareDecodeCache(Engine& e) {
 
 void rememberDecoded(Engine& e, int32_t offset, const Decoded& d) {
     DecodeCache& c = e.decoded;
+    if (c.disabled) return;
     if (c.builtFor != e.src.length) prepareDecodeCache(e);
     if (offset < 0 || offset > e.src.length) return;
     if (const DecodeSlot* s = findDecodeSlot(c, offset)) {
@@ -61,6 +62,7 @@ void rememberDecoded(Engine& e, int32_t offset, const Decoded& d) {
 
 void rememberExpression(Engine& e, int32_t offset, int32_t end, const std::vector<ExprOp>& program) {
     DecodeCache& c = e.decoded;
+    if (c.disabled) return;
     if (c.builtFor != e.src.length) prepareDecodeCache(e);
     if (offset < 0 || offset > e.src.length || findDecodeSlot(c, offset)) return;
     Decoded d;

@@ -58,7 +58,8 @@ bool startsStatement(const ScriptSource& s, int32_t lineStart, int32_t q) {
 
 // A label is a `*` that begins a statement; a line that begins with anything else is passed whole,
 // and a NUL that begins a statement ends the scan. So only the `*` and NUL bytes need a look.
-std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t) {
+std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t,
+                                             std::vector<LabelScanError>* duplicates) {
     t.entries.clear();
     t.index.clear();
     int32_t lineStart = 0, from = 0, nul = -1;
@@ -73,8 +74,13 @@ std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& 
         std::string name;
         int32_t pos = q + 1;
         if (auto err = readName(s, pos, name)) return err;
-        if (t.index.count(name))
-            return LabelScanError{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
+        if (t.index.count(name)) {
+            LabelScanError twice{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
+            if (!duplicates) return twice;
+            duplicates->push_back(twice);
+            lineStart = from = pos;  // the scan goes on behind the name, as behind a label
+            continue;
+        }
         if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
             return LabelScanError{pos, sj("エラー"), sj("ラベルが多すぎます（最大10000個）。")};
         while (blank(s.byte(pos))) ++pos;
