@@ -48,6 +48,20 @@ bool isLetter(char c) {
     char l = static_cast<char>(c | 0x20);
     return (l >= 'a' && l <= 'z') || c == '_';
 }
+// A quick hash of a line from its length and three words of it (its start, middle and end): lines
+// that share them only cost a comparison, as every hit is compared byte for byte.
+uint64_t lineHash(std::string_view l) {
+    auto word = [&](size_t at) {
+        uint64_t w = 0;
+        std::memcpy(&w, l.data() + at, std::min<size_t>(8, l.size() - at));
+        return w;
+    };
+    uint64_t h = l.size() * 0x9E3779B97F4A7C15ull;
+    if (l.empty()) return h;
+    for (size_t at : {size_t{0}, l.size() / 2, l.size() > 8 ? l.size() - 8 : 0}) h = (h ^ word(at)) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+}
+
 bool startsDeclaration(char c) {
     char l = static_cast<char>(c | 0x20);
     return l == 'n' || l == 's' || l == 'd' || l == 'k' || l == 'a';
@@ -332,7 +346,7 @@ void Checker::step(int32_t& pos) {
 // are remembered in a table of fixed size, a newer line taking the place of an older one.
 void Checker::checkWalk() {
     struct CleanLine {
-        size_t hash = 0;
+        uint64_t hash = 0;
         int32_t start = -1, length = 0;
         int commands = 0;
     };
@@ -346,7 +360,7 @@ void Checker::checkWalk() {
             continue;
         }
         std::string_view line(s.at(l.start), static_cast<size_t>(l.end - l.start));
-        size_t hash = std::hash<std::string_view>{}(line);
+        size_t hash = lineHash(line);
         CleanLine& slot = clean[hash & (slots - 1)];
         if (slot.hash == hash && slot.length == l.end - l.start &&
             std::memcmp(s.at(slot.start), line.data(), line.size()) == 0) {

@@ -16,6 +16,7 @@
 #include "engine/input_state.h"
 #include "engine/modules.h"
 #include "engine/script_state.h"
+#include "engine/sound_state.h"
 #include "engine/text_state.h"
 #include "engine/window_state.h"
 #include "platform/game_files.h"
@@ -75,6 +76,7 @@ struct Engine {
     Traps traps;
     ButtonTable buttons;
     Choices choices;
+    SoundState sound;
     DebugState debug;
 
     std::optional<ScriptError> fatal;

@@ -46,6 +46,9 @@ struct CommandTable {
     // and the check made before every statement (the traps). Set when the families register.
     void (*showText)(Engine& e, const std::string& text) = nullptr;
     CommandFn beforeStatement = [](Engine&) {};
+    // A statement whose name is no command is tried as a voice line (`v…`, `dv…`, `mv…`, the sound
+    // module); true when it was one.
+    bool (*voiceLine)(Engine& e, const std::string& name) = nullptr;
     // What the interpreter hands to the window procedure below it: the one unclamped store into a
     // numeric variable (script/variables.h), for a click given to lr_trap_value and the debug menu's
     // hand-set variable.
