@@ -214,12 +214,26 @@ WIDE void constantRowWide(uint8_t* d, const uint8_t* s, int keep, int bytes) {
     constantRowFrom(k, d, s, keep, bytes);
 }
 
+// The bytes of one parity are the low (even) or high (odd) bytes of the 16-bit lanes, so they are
+// blended in place in their lanes, half the work of blending every byte.
 WIDE void constantRowIntoWide(uint8_t* out, const uint8_t* s, const uint8_t* d, int keep, int bytes, int parity) {
-    const __m256i w = _mm256_set1_epi8(static_cast<char>(keep));
-    const __m256i mine = _mm256_set1_epi16(parity ? static_cast<int16_t>(0xFF00) : 0x00FF);
+    const __m256i take = _mm256_set1_epi16(static_cast<int16_t>(255 - keep)), kept = _mm256_set1_epi16(static_cast<int16_t>(keep));
+    const __m256i low = _mm256_set1_epi16(0x00FF);
     int k = 0;
-    for (; k + 32 <= bytes; k += 32)
-        store32(out + k, _mm256_blendv_epi8(load32(out + k), mix32(load32(s + k), load32(d + k), w), mine));
+    for (; k + 32 <= bytes; k += 32) {
+        __m256i S = load32(s + k), D = load32(d + k), O = load32(out + k);
+        if (parity) {
+            S = _mm256_srli_epi16(S, 8);
+            D = _mm256_srli_epi16(D, 8);
+        } else {
+            S = _mm256_and_si256(S, low);
+            D = _mm256_and_si256(D, low);
+        }
+        __m256i r = _mm256_add_epi16(div255Wide(_mm256_mullo_epi16(S, take)), div255Wide(_mm256_mullo_epi16(D, kept)));
+        O = parity ? _mm256_or_si256(_mm256_and_si256(O, low), _mm256_slli_epi16(r, 8))
+                   : _mm256_or_si256(_mm256_andnot_si256(low, O), r);
+        store32(out + k, O);
+    }
     constantRowIntoFrom(k, out, s, d, keep, bytes, parity);
 }
 

@@ -6,8 +6,10 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/font_list.h"
 #include "core/sjis.h"
@@ -123,20 +125,26 @@ struct GlyphCache::Impl {
         int ascent = static_cast<int>(f.ft->size->metrics.ascender >> 6);
         // Upright characters advance along the row; turned ones stack down the cell.
         int top = (turn ? pen : ascent) - slot->bitmap_top;
-        for (int shift = 0; shift < copies; ++shift) {
-            int left = (turn ? 0 : pen) + shift + slot->bitmap_left;
-            for (unsigned y = 0; y < bm.rows; ++y) {
-                int wy = top + static_cast<int>(y);
-                if (wy < 0 || wy >= H) continue;
-                const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-                for (unsigned x = 0; x < bm.width; ++x) {
-                    int wx = left + static_cast<int>(x);
-                    if (wx < 0 || wx >= W) continue;
-                    if (src[x >> 3] & (0x80 >> (x & 7))) work[static_cast<size_t>(wy) * W + wx] = 255;
-                }
+        int left = (turn ? 0 : pen) + slot->bitmap_left;
+        // Each bitmap row is spread to one byte a pixel (0 or 255), then ORed into the work image at
+        // each copy's place, the part inside the image only.
+        std::vector<uint8_t>& row = rowBytes;
+        row.assign(bm.width, 0);
+        for (unsigned y = 0; y < bm.rows; ++y) {
+            int wy = top + static_cast<int>(y);
+            if (wy < 0 || wy >= H) continue;
+            const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+            for (unsigned x = 0; x < bm.width; ++x) row[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            uint8_t* out = work.data() + static_cast<size_t>(wy) * W;
+            for (int shift = 0; shift < copies; ++shift) {
+                int at = left + shift;
+                int from = std::max(0, -at), to = std::min(static_cast<int>(bm.width), W - at);
+                for (int x = from; x < to; ++x) out[at + x] |= row[static_cast<size_t>(x)];
             }
         }
     }
+
+    std::vector<uint8_t> rowBytes;
 
     bool turnVertical = false;
 
@@ -182,11 +190,13 @@ void spreadChannels(GlyphCell& c) {
         const uint8_t* cov = c.coverage.data() + size_t(y) * c.width;
         uint8_t* own = c.channels.data() + size_t(y) * n * 2;
         uint8_t* left = own + n;
-        for (int x = 0; x < c.width; ++x)
-            for (int k = 0; k < 3; ++k) {
-                own[x * 3 + k] = cov[x];
-                left[x * 3 + k] = x > 0 ? cov[x - 1] : 0;
-            }
+        uint8_t before = 0;
+        for (int x = 0; x < c.width; ++x) {
+            const uint8_t v = cov[x];
+            own[x * 3] = own[x * 3 + 1] = own[x * 3 + 2] = v;
+            left[x * 3] = left[x * 3 + 1] = left[x * 3 + 2] = before;
+            before = v;
+        }
     }
 }
 
