@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,9 @@ std::string writeSound(int format, int rate, int channels, int frames, double hz
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
             buf[static_cast<size_t>(i) * channels + c] = 0.3f * static_cast<float>(std::sin(2 * M_PI * hz * i / rate));
-    sf_writef_float(f, buf.data(), frames);
+    // In pieces: libsndfile's Vorbis encoder fails on one very large write.
+    for (int at = 0; at < frames; at += 4096)
+        sf_writef_float(f, buf.data() + static_cast<size_t>(at) * channels, std::min(4096, frames - at));
     sf_close(f);
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

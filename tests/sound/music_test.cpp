@@ -68,13 +68,14 @@ TEST(Music, AFadeInStartsSilent) {
 }
 
 TEST(Music, LoopbgmRunsItsIntroIntoItsLoopWithoutAGap) {
+    // The intro ends in the middle of a block of the mixer (4447 frames is no whole number of 5 ms).
     SoundGame g("loopbgm \"intro.wav\",\"loop.wav\"\nwait 400",
-                {{"intro.wav", constantWav(4410, 0.25f)}, {"loop.wav", constantWav(2205, 0.5f)}});
+                {{"intro.wav", constantWav(4447, 0.25f)}, {"loop.wav", constantWav(2205, 0.5f)}});
     ASSERT_EQ(g.exit, "end");
     EXPECT_EQ(g.recording.left[kStartFrame], 8192);
-    EXPECT_EQ(g.recording.left[kStartFrame + 4409], 8192);
-    EXPECT_EQ(g.recording.left[kStartFrame + 4410], 16384) << "the loop starts at the very next frame";
-    for (size_t i = kStartFrame + 4410; i < kStartFrame + 400 * 441 / 10; ++i)
+    EXPECT_EQ(g.recording.left[kStartFrame + 4446], 8192);
+    EXPECT_EQ(g.recording.left[kStartFrame + 4447], 16384) << "the loop starts at the very next frame";
+    for (size_t i = kStartFrame + 4447; i < kStartFrame + 400 * 441 / 10; ++i)
         ASSERT_EQ(g.recording.left[i], 16384) << "frame " << i;
     EXPECT_EQ(g.e().sound.music.loopPhase, 2);
     SoundGame stopped("loopbgm \"intro.wav\",\"loop.wav\"\nwait 200\nloopbgmstop\nwait 100",
@@ -147,6 +148,16 @@ TEST(CdTracks, PlayFromTheGameFoldersCdFolder) {
     SoundGame volume("setcdvol 0\nplay \"*2\"\nwait 100\ngetcdvol %1", disc);
     EXPECT_EQ(volume.recording.rmsMs(0, 600), 0);
     EXPECT_EQ(volume.game->num(1), 0);
+}
+
+TEST(CdTracks, StoppingFadesUnlessConfigSaysCdfadeoff) {
+    std::map<std::string, std::string> disc{{"cd/track02.wav", constantWav(4410, 0.5f)}};
+    SoundGame fades("cdfadeout 1000\nplay \"*2\"\nwait 100\nplaystop\nwait 100", disc);
+    EXPECT_NEAR(fades.recording.rmsMs(kStartMs + 600, kStartMs + 610), 16384 * 0.5, 400) << "halfway: half the CD volume";
+    EXPECT_GT(fades.e().platform.nowMs(), static_cast<uint32_t>(kStartMs + 1100));
+    disc["config.txt"] = "cdfadeoff\n";
+    SoundGame off("cdfadeout 1000\nplay \"*2\"\nwait 100\nplaystop\nwait 100", disc);
+    EXPECT_EQ(off.recording.rmsMs(kStartMs + 101, kStartMs + 200), 0);
 }
 
 TEST(CdTracks, ChkcdfileLooksInTheCdFolderAndCancelEndsTheGame) {
