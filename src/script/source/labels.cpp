@@ -36,6 +36,45 @@ std::optional<LabelScanError> readName(const ScriptSource& s, int32_t& pos, std:
 
 namespace {
 
+// The checker watches every skipped line, so its scan walks the script line by line.
+std::optional<LabelScanError> scanWatchingLines(const ScriptSource& s, LabelTable& t, LabelScanWatch* watch) {
+    t.entries.clear();
+    t.index.clear();
+    int32_t pos = 0;
+    while (pos < s.length) {
+        char c = s.byte(pos);
+        if (c == '\0') break;
+        if (c == ' ' || c == '\t' || c == '\n') {
+            ++pos;
+        } else if (c == '*') {
+            std::string name;
+            ++pos;
+            if (auto err = readName(s, pos, name)) return err;
+            if (t.index.count(name)) {
+                LabelScanError twice{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
+                if (!watch) return twice;
+                watch->duplicates.push_back(twice);
+                continue;
+            }
+            if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
+                return LabelScanError{pos, sj("エラー"), sj("ラベルが多すぎます（最大10000個）。")};
+            while (blank(s.byte(pos))) ++pos;
+            if (s.byte(pos) == '\n') ++pos;
+            t.index.emplace(name, static_cast<int>(t.entries.size()));
+            t.entries.push_back({pos, name});
+        } else {
+            // Anything else skips the line.
+            const char* from = s.at(pos);
+            const void* lf = std::memchr(from, '\n', static_cast<size_t>(s.length - pos));
+            int32_t end = lf ? static_cast<int32_t>(static_cast<const char*>(lf) - s.text.data()) : s.length;
+            if (watch && watch->skipped) watch->skipped(pos, end);
+            pos = end;
+        }
+    }
+    return std::nullopt;
+}
+
+
 // The first '*' or NUL in [from, end), or end.
 int32_t nextStarOrNul(const ScriptSource& s, int32_t from, int32_t end, int32_t& nul) {
     if (nul < from) {
@@ -58,8 +97,8 @@ bool startsStatement(const ScriptSource& s, int32_t lineStart, int32_t q) {
 
 // A label is a `*` that begins a statement; a line that begins with anything else is passed whole,
 // and a NUL that begins a statement ends the scan. So only the `*` and NUL bytes need a look.
-std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t,
-                                             std::vector<LabelScanError>* duplicates) {
+std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t, LabelScanWatch* watch) {
+    if (watch) return scanWatchingLines(s, t, watch);
     t.entries.clear();
     t.index.clear();
     int32_t lineStart = 0, from = 0, nul = -1;
@@ -74,13 +113,7 @@ std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& 
         std::string name;
         int32_t pos = q + 1;
         if (auto err = readName(s, pos, name)) return err;
-        if (t.index.count(name)) {
-            LabelScanError twice{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
-            if (!duplicates) return twice;
-            duplicates->push_back(twice);
-            lineStart = from = pos;  // the scan goes on behind the name, as behind a label
-            continue;
-        }
+        if (t.index.count(name)) return LabelScanError{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
         if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
             return LabelScanError{pos, sj("エラー"), sj("ラベルが多すぎます（最大10000個）。")};
         while (blank(s.byte(pos))) ++pos;
