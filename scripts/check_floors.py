@@ -27,7 +27,8 @@ FLOORS = [
     ("input", ["graphics"]),
     ("text", ["input"]),
     ("buttons", ["text"]),
-    ("shell", ["buttons"]),
+    ("persist", ["buttons"]),
+    ("shell", ["persist"]),
     ("app", ["shell", "platform/headless", "platform/sdl"]),
 ]
 

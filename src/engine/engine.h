@@ -14,6 +14,7 @@
 #include "engine/graphics_state.h"
 #include "engine/input_state.h"
 #include "engine/modules.h"
+#include "engine/save_state.h"
 #include "engine/script_state.h"
 #include "engine/text_state.h"
 #include "engine/window_state.h"
@@ -74,6 +75,7 @@ struct Engine {
     Traps traps;
     ButtonTable buttons;
     Choices choices;
+    SaveState saves;
 
     std::optional<ScriptError> fatal;
     std::vector<MessageRecord> messages;  // every message box shown, for the state dump

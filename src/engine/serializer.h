@@ -17,6 +17,13 @@ public:
     explicit Serializer(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)), loading_(true) {}
 
     bool loading() const { return loading_; }
+    // Writing again from the start; the buffer keeps its capacity, so a snapshot taken at every page
+    // start allocates nothing once it has grown to the game's size.
+    void restart() {
+        bytes_.clear();
+        loading_ = false;
+        ok_ = true;
+    }
     // False once a read ran past the end: the fields read since then are zero or empty.
     bool ok() const { return ok_; }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
@@ -48,6 +55,9 @@ public:
         if (pos_ < bytes_.size()) ++pos_;
         else fail();
     }
+
+    // Reading: whether every byte has been read.
+    bool atEnd() const { return pos_ >= bytes_.size(); }
 
 private:
     void fail() {

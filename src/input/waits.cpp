@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "window/window.h"
 #include "graphics/graphics.h"
+#include "input/waits.h"
 
 bool skipKeyHeld(Engine& e) {
     return e.platform.keyHeld(KeyControl) && (!e.input.ctrlAlt || e.platform.keyHeld(KeyAlt));
@@ -160,10 +161,19 @@ bool timedWait(Engine& e, int32_t ms, bool skippable) {
 }
 
 void loadDefaultCursors(Engine& e) {
-    loadCursorPicture(e, e.input.cursors[0].picture, ":l/3,160,2;cursor0.bmp", true);
-    loadCursorPicture(e, e.input.cursors[1].picture, ":l/3,160,2;cursor1.bmp", true);
     for (ClickCursor& c : e.input.cursors) {
+        c.tag.clear();
         c.relative = true;
         c.x = c.y = 0;
+    }
+    reloadCursors(e);
+}
+
+void reloadCursors(Engine& e) {
+    static const char* const standard[2] = {":l/3,160,2;cursor0.bmp", ":l/3,160,2;cursor1.bmp"};
+    for (int i = 0; i < 2; ++i) {
+        ClickCursor& c = e.input.cursors[i];
+        if (c.tag.empty()) loadCursorPicture(e, c.picture, standard[i], true);
+        else loadCursorPicture(e, c.picture, c.tag, true);
     }
 }

@@ -20,3 +20,12 @@ bool timedWait(Engine& e, int32_t ms, bool skippable);
 
 // Loads the default cursors (reset and start-up): missing files give small placeholders.
 void loadDefaultCursors(Engine& e);
+// Loads both click-wait cursors from their tags (the standard pictures where none was set); a
+// picture that cannot be loaded becomes an invisible stand-in.
+void reloadCursors(Engine& e);
+// Save files: the input's rows, both ways.
+enum class SaveRow : int;
+class Serializer;
+void serializeInputRow(Engine& e, Serializer& s, SaveRow row);
+// The cursors and the button picture loaded again from the tags a save file gave.
+void rebuildInput(Engine& e);

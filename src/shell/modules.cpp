@@ -1,6 +1,6 @@
 // The module table: every subsystem, in floor order. Start-up registers their commands and runs
 // their definition-section hooks in this order, the game reset and the pump walk it, the state dump
-// collects their keys, and the save files will hold their fields in this order.
+// collects their keys, and the save files ask each for its rows.
 #include <nlohmann/json.hpp>
 
 #include "core/sjis.h"
@@ -8,7 +8,8 @@
 #include "shell/shell.h"
 #include "window/window.h"
 
-extern const Module scriptModule, archiveModule, graphicsModule, inputModule, textModule, buttonsModule;
+extern const Module scriptModule, archiveModule, graphicsModule, inputModule, textModule, buttonsModule,
+    persistModule;
 
 namespace {
 
@@ -36,7 +37,7 @@ const Module shellModule = {"shell", openWindow, defineWindow, nullptr, nullptr,
                             nullptr, nullptr};
 
 const Module* const moduleTable[] = {&scriptModule, &archiveModule, &graphicsModule, &inputModule,
-                                     &textModule,   &buttonsModule, &shellModule};
+                                     &textModule,   &buttonsModule, &persistModule, &shellModule};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/game_files.h"
 #include "platform/memory_budget.h"
 #include "platform/system_files.h"
+#include "persist/persist.h"
 #include "script/reader.h"
 #include "engine/engine.h"
 #include "shell/shell.h"
@@ -44,8 +45,17 @@ void loadGame(Engine& e) {
     scanLabels(e);
 }
 
-// Ends the run with a fatal error: kept in e.fatal and shown.
+// Ends the run with a fatal error: kept in e.fatal and shown. After `errorsave` the game of the last
+// page start is saved in slot 999 first.
 void endWithFatalError(Engine& e, const ScriptError& err) {
+    if (e.saves.errorSave) {
+        e.saves.errorSave = false;  // a second error (in the save itself) does not save again
+        try {
+            saveGame(e, 999);
+        } catch (...) {
+            // The save failed as badly as the game: the error report comes first.
+        }
+    }
     e.fatal = err;
     e.exec.exitReason = "fatal";
     e.platform.showFatalError(err.caption, err.text);
