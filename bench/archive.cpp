@@ -1,5 +1,6 @@
-// Archive speed: LZSS decoding beside zlib's inflate of the same 4 MB bitmap, building the name index
-// for 50,000 entries, and looking names up through it (and, for contrast, by scanning the table).
+// Archive speed: LZSS decoding beside zlib's inflate of the same 4 MB bitmap (through `uncompress`,
+// which also checks the Adler-32 sum, and raw inflate, which does not), building the name index for
+// 50,000 entries, and looking names up through it (and, for contrast, by scanning the table).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "goals.h"
 #include "archive/archive.h"
 #include "archive/format/lzss.h"
 #include "platform/game_files.h"
@@ -89,6 +91,38 @@ void BM_ZlibInflate(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(packedSize) / static_cast<double>(raw.size());
 }
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+
+// Raw deflate data (no header, no checksum) inflated in one call: inflate's own speed.
+void BM_ZlibRawInflate(benchmark::State& state) {
+    const std::vector<uint8_t>& raw = mixedBitmap();
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> packed(deflateBound(&z, raw.size()));
+    z.next_in = const_cast<uint8_t*>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    deflate(&z, Z_FINISH);
+    size_t packedSize = z.total_out;
+    deflateEnd(&z);
+    std::vector<uint8_t> out(raw.size());
+    for (auto _ : state) {
+        z_stream in{};
+        inflateInit2(&in, -15);
+        in.next_in = packed.data();
+        in.avail_in = static_cast<uInt>(packedSize);
+        in.next_out = out.data();
+        in.avail_out = static_cast<uInt>(out.size());
+        int rc = inflate(&in, Z_FINISH);
+        size_t n = in.total_out;
+        inflateEnd(&in);
+        benchmark::DoNotOptimize(out.data());
+        if (rc != Z_STREAM_END || n != raw.size()) state.SkipWithError("raw inflate failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * raw.size()));
+    state.counters["ratio"] = static_cast<double>(packedSize) / static_cast<double>(raw.size());
+}
+BENCHMARK(BM_ZlibRawInflate)->Unit(benchmark::kMillisecond);
 
 constexpr int indexEntries = 50000;
 
@@ -175,6 +209,17 @@ void BM_ScanLookupBeforeIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanLookupBeforeIndex)->Unit(benchmark::kMillisecond);
 
+void archiveGoals(const BenchRuns& runs, GoalPrinter& goals) {
+    std::vector<double> lzss = runs.seconds("BM_LzssDecode");
+    goals.atLeast("LZSS decode of a 4 MB bitmap, speed / raw inflate", spreadOf(ratios(runs.seconds("BM_ZlibRawInflate"), lzss)),
+                  1.0, "%.2f", " x");
+    goals.atLeast("LZSS decode of a 4 MB bitmap, speed / uncompress", spreadOf(ratios(runs.seconds("BM_ZlibInflate"), lzss)),
+                  1.0, "%.2f", " x");
+    std::vector<double> lookupUs;
+    for (double t : runs.seconds("BM_IndexLookup")) lookupUs.push_back(t * 1e6);
+    goals.below("name lookup among 50,000 entries", spreadOf(lookupUs), 1.0, "%.3f", " us");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runBenchmarksWithGoals(argc, argv, archiveGoals); }

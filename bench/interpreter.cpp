@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "goals.h"
 #include "platform/headless/headless.h"
 #include "engine/engine.h"
 #include "platform/system_files.h"
@@ -127,6 +128,11 @@ BENCHMARK_TEMPLATE(statementsPerSecond, ScriptGame)->Name("Script")->UseManualTi
 BENCHMARK_TEMPLATE(statementsPerSecond, LuaLoop)->Name("Lua")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ScriptToLuaRatio)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
+void interpreterGoals(const BenchRuns& runs, GoalPrinter& goals) {
+    goals.atLeast("script loop speed / Lua 5.4", spreadOf(runs.counter("ScriptToLuaRatio/iterations:15/manual_time", "script/Lua")),
+                  0.5, "%.2f", " x");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runBenchmarksWithGoals(argc, argv, interpreterGoals); }

@@ -1,10 +1,13 @@
-// Drawing a full page of the message window (23 x 16 characters) with the glyph cache cold and
-// warm, beside the floor: copying the same number of ready-made cells into the screen.
+// Drawing a full page of the message window (23 x 16 = 368 characters, every one different) with the
+// glyph cache cold (each character rendered from the font: outline at three times the size, the
+// filter down to the cell, the cache insert, then drawn) and warm (each drawn from the cache), beside
+// the floor: copying the same number of ready-made cells into the screen.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <memory>
 
+#include "goals.h"
 #include "platform/headless/headless.h"
 #include "core/sjis.h"
 #include "engine/engine.h"
@@ -13,16 +16,18 @@
 
 namespace {
 
-// 368 different common characters; `/` keeps the full last line from ending with a line feed.
+// 368 different characters: the kana, then the first kanji of the common set (Shift-JIS 0x8940 on,
+// every one a character any Japanese font has); `/` keeps the full last line from ending with a line feed.
 std::string fullPage() {
     static const std::string text = [] {
-        const std::string kana = sj("あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん"
-                                    "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲン");
-        std::string kanji = sj("吾輩猫名前無何薄暗所泣事記憶人間見始生当付日月火水木金土山川田中大小上下左右東西南北春夏秋冬朝昼夜"
-                               "時分今年先後前国語学校生徒先生友達家族父母兄弟姉妹子供男女手足目耳口鼻頭顔体心気元天雨雪風空海");
-        std::string all = kana + kanji;
-        std::string page;
-        for (size_t i = 0; i < 368; ++i) page.append(all, (i * 2) % all.size(), 2);
+        std::string page = sj("あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん"
+                              "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲン");
+        for (int lead = 0x89; page.size() < 368 * 2; ++lead)
+            for (int trail = 0x40; trail <= 0xFC && page.size() < 368 * 2; ++trail) {
+                if (trail == 0x7F) continue;
+                page += static_cast<char>(lead);
+                page += static_cast<char>(trail);
+            }
         return page + "/";
     }();
     return text;
@@ -85,4 +90,19 @@ void BM_CopyCellsFloor(benchmark::State& state) {
 BENCHMARK(BM_CopyCellsFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextPageWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextPageCold)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_MAIN();
+
+namespace {
+
+void textGoals(const BenchRuns& runs, GoalPrinter& goals) {
+    auto ms = [](std::vector<double> v) {
+        for (double& t : v) t *= 1e3;
+        return spreadOf(v);
+    };
+    goals.below("cold text page, 368 distinct characters", ms(runs.seconds("BM_TextPageCold/iterations:5")), 6.0, "%.2f",
+                " ms");
+    goals.below("warm text page, 368 characters", ms(runs.seconds("BM_TextPageWarm")), 0.5, "%.3f", " ms");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return runBenchmarksWithGoals(argc, argv, textGoals); }

@@ -28,7 +28,8 @@ FLOORS = [
     ("text", ["input"]),
     ("buttons", ["text"]),
     ("persist", ["buttons"]),
-    ("shell", ["persist"]),
+    ("debug", ["buttons"]),
+    ("shell", ["persist", "debug"]),
     ("app", ["shell", "platform/headless", "platform/sdl"]),
 ]
 

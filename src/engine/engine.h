@@ -11,6 +11,7 @@
 
 #include "core/surface.h"
 #include "engine/archive_state.h"
+#include "engine/debug_state.h"
 #include "engine/graphics_state.h"
 #include "engine/input_state.h"
 #include "engine/modules.h"
@@ -76,6 +77,7 @@ struct Engine {
     ButtonTable buttons;
     Choices choices;
     SaveState saves;
+    DebugState debug;
 
     std::optional<ScriptError> fatal;
     std::vector<MessageRecord> messages;  // every message box shown, for the state dump

@@ -75,6 +75,7 @@ struct Decoded {
 
 struct DecodeCache {
     int32_t builtFor = -1;           // script length the table belongs to
+    bool disabled = false;           // the debug window is open: every statement is read afresh
     std::vector<uint32_t> slotAt;    // offset -> 1 + index in entries (0: nothing decoded there)
     std::vector<Decoded> entries;
     std::vector<ExprOp> ops;

@@ -1,5 +1,9 @@
 #include "platform/game_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "core/sjis.h"
@@ -109,6 +113,25 @@ FileStatus GameFiles::write(const std::string& name, const void* data, size_t si
     FileStatus s = folder_.write(rel, data, size);
     invalidate();
     return checked(name, s);
+}
+
+FileStatus GameFiles::append(const std::string& name, const void* data, size_t size) {
+    std::string rel = spelling(name);
+    if (rel.empty()) return checked(name, unsplittable(name));
+    UniqueFd fd;
+    FileStatus s = folder_.openOrCreate(rel, fd);
+    invalidate();
+    if (s != FileStatus::ok) return checked(name, s);
+    if (lseek(fd.get(), 0, SEEK_END) < 0) return FileStatus::failed;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd.get(), p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return FileStatus::failed;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return FileStatus::ok;
 }
 
 FileStatus GameFiles::makeFolder(const std::string& name) {

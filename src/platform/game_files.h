@@ -35,6 +35,8 @@ public:
     std::optional<std::vector<char>> readAll(const std::string& name, size_t limit = maxResourceBytes) const;
     // Replaces the file atomically; the folders on the way must exist.
     FileStatus write(const std::string& name, const void* data, size_t size);
+    // Adds the bytes at the end of the file, created when missing (a trace that grows as a game runs).
+    FileStatus append(const std::string& name, const void* data, size_t size);
     FileStatus remove(const std::string& name);
     // Makes a folder of the game when it is missing (the folders on the way must exist).
     FileStatus makeFolder(const std::string& name);

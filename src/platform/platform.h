@@ -19,7 +19,8 @@ struct RunEnd {
 };
 
 
-enum class EventType { None, MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Char, Quit, Menu };
+// DebugClosed: the author closed the debug window by its close box.
+enum class EventType { None, MouseMove, MouseDown, MouseUp, Wheel, KeyDown, KeyUp, Char, Quit, Menu, DebugClosed };
 enum class MouseButton { Left, Right, Middle };
 
 // Key codes: printable keys use their lower-case ASCII code; the rest are named here.
@@ -163,6 +164,12 @@ public:
     virtual void minimizeWindow() {}
     // The window's mouse cursor: the picture, or the standard arrow when null.
     virtual void setCursor(const CursorImage* image) = 0;
+    // The author's debug window, a second window placed below the main one: a text field (Shift-JIS)
+    // and the "ステップ実行" check box, which starts unticked each time the window opens. Its close
+    // box comes back as an Event of type DebugClosed.
+    virtual void showDebugWindow(bool open) { (void)open; }
+    virtual void setDebugText(const std::string& sjis) { (void)sjis; }
+    virtual bool debugStepTicked() { return false; }
     // The first game controller; false when none is attached.
     virtual bool readGamepad(GamepadState& state) { (void)state; return false; }
 };

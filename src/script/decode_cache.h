@@ -37,6 +37,7 @@ void rememberExpression(Engine& e, int32_t offset, int32_t end, const std::vecto
 template <class EngineT>
 inline Decoded* findDecoded(EngineT& e, int32_t offset, DecodedKind kind) {
     DecodeCache& c = e.decoded;
+    if (c.disabled) return nullptr;
     if (c.builtFor != e.src.length) prepareDecodeCache(e);
     if (static_cast<uint32_t>(offset) >= c.slotAt.size()) return nullptr;
     uint32_t slot = c.slotAt[static_cast<size_t>(offset)];

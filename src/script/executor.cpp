@@ -221,6 +221,7 @@ void executeScript(Engine& e, bool defineMode) {
         }
         if (isAsciiLetter(c)) {
             runCommandStatement(e);
+            if (e.debug.windowOpen) stepPause(e);
             if ((x.defineMode && x.gameStarted) || x.quitRequested) return;
             continue;
         }
@@ -287,6 +288,7 @@ void dispatchCommand(Engine& e, const std::string& read) {
         resetGame(e);
         return;
     }
+    if (e.debug.windowOpen) traceCommand(e, read);
     DecodedCommand d = resolveCommand(e, read);
     if (d.user < 0 && !d.fn) unknownCommand(e, read);
     runResolved(e, d);
@@ -310,6 +312,7 @@ void runCommandStatement(Engine& e) {
         resetGame(e);
         return;
     }
+    if (e.debug.windowOpen) traceCommand(e, name);
     DecodedCommand d = resolveCommand(e, name);
     if (d.user < 0 && !d.fn) unknownCommand(e, name);
     Decoded entry;

@@ -150,8 +150,10 @@ std::string readStringTerm(Engine& e) {
     } else if (c == '$') {
         ++e.src.scriptPos;
         // Only the start of the text can reach the argument: a long variable is not copied whole.
-        const std::string& text = e.vars.str[static_cast<size_t>(checkedVariableNumber(e, readNumberAtom(e)))];
+        int32_t n = checkedVariableNumber(e, readNumberAtom(e));
+        const std::string& text = e.vars.str[static_cast<size_t>(n)];
         value.assign(text, 0, std::min(text.size(), maxArgumentBytes));
+        if (e.debug.windowOpen) traceAccess(e, sj("文字列変数$") + std::to_string(n) + sj("へアクセス：値") + "\"" + value + "\"");
     } else if (c == '(' || c == '[') {
         value = readLogChoice(e, c == '(');
     } else {

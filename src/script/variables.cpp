@@ -122,7 +122,9 @@ int32_t readNumberAtom(Engine& e, std::vector<ExprOp>* ops) {
         ++s.scriptPos;
         ArrayReference r = readArrayReference(e, 1, ops);
         if (ops) ops->push_back({ExprOpKind::ArrayAt, r.indexCount});
-        return getArrayElement(e, r);
+        int32_t element = getArrayElement(e, r);
+        if (e.debug.windowOpen) traceAccess(e, sj("配列変数?") + std::to_string(r.arrayNumber) + sj("へアクセス：値") + std::to_string(element));
+        return element;
     }
     if (c == '%') {
         ++s.scriptPos;
@@ -136,7 +138,9 @@ int32_t readNumberAtom(Engine& e, std::vector<ExprOp>* ops) {
             else
                 ops->push_back({ExprOpKind::VarAt, 0});
         }
-        return e.vars.num[static_cast<size_t>(n)];
+        int32_t value = e.vars.num[static_cast<size_t>(n)];
+        if (e.debug.windowOpen) traceAccess(e, sj("数字変数%") + std::to_string(n) + sj("へアクセス：値") + std::to_string(value));
+        return value;
     }
     if (c == '[') {
         ++s.scriptPos;
@@ -144,6 +148,7 @@ int32_t readNumberAtom(Engine& e, std::vector<ExprOp>* ops) {
         skipBlanks(e);
         if (peek(e) != ']') fatalScriptError(e, "エラー", "数値の記述に間違いがあります");
         ++s.scriptPos;
+        if (e.debug.windowOpen) traceAccess(e, sj("[]内の式の値") + std::to_string(value));
         return value;
     }
     int32_t value;
@@ -157,6 +162,7 @@ int32_t readNumberAtom(Engine& e, std::vector<ExprOp>* ops) {
         if (name.empty() || it == e.vars.numAliasIndex.end())
             fatalScriptError(e, "構文エラー", "数字がくるべきところに数字がありません。");
         value = e.vars.numAliases[it->second].second;
+        if (e.debug.windowOpen) traceAccess(e, sj("エイリアス") + name + sj("へアクセス：値") + std::to_string(value));
     }
     skipBlanks(e);
     if (ops) ops->push_back({ExprOpKind::Const, value});

@@ -10,6 +10,7 @@
 
 extern const Module scriptModule, archiveModule, graphicsModule, inputModule, textModule, buttonsModule,
     persistModule;
+extern const Module debugModule;
 
 namespace {
 
@@ -37,7 +38,8 @@ const Module shellModule = {"shell", openWindow, defineWindow, nullptr, nullptr,
                             nullptr, nullptr};
 
 const Module* const moduleTable[] = {&scriptModule, &archiveModule, &graphicsModule, &inputModule,
-                                     &textModule,   &buttonsModule, &persistModule, &shellModule};
+                                     &textModule,   &buttonsModule, &persistModule, &debugModule,
+                                     &shellModule};
 
 }  // namespace
 

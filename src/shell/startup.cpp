@@ -81,6 +81,7 @@ void endWithFatalError(Engine& e, const std::string& caption, const std::string&
 void runGame(Engine& e) {
     try {
         e.window.debugMode = resourceExists(e, "gthrq.994");
+        e.debug.placeTitle = e.window.debugMode;
         for (;;) {
             loadGame(e);
             executeScript(e, true);

@@ -524,6 +524,7 @@ bool beginDisplay(Engine& e, Run& run) {
     if (t.column == 0 && t.line == 0) w.vertical = w.verticalPending;
     applyMenuFont(e);
     if (w.currentFont.empty()) w.currentFont = w.pageFont;
+    if (e.debug.placeTitle) showPlaceInTitle(e);
     if (clampedWindowRect(e).empty()) return false;
     showMessageWindow(e);
     run.instant = instantSpeed(e);

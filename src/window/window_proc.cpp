@@ -24,6 +24,7 @@ void character(Engine& e, uint32_t ch) {
     in.lastMessage = LastMessage::Char;
     in.lastParam = static_cast<int32_t>(ch);
     if (ch == 'n') menuCommand(e, MenuSkip);
+    else if (ch == 'd' && e.src.fromTextFiles) openDebugWindow(e);
     else if (ch == ' ') in.leftClicked = true;
     else if (ch == '\r' && !in.getEnter) in.leftClicked = true;
 }
@@ -127,6 +128,9 @@ void windowProc(Engine& e, const Event& ev) {
     case EventType::Menu:
         in.lastMessage = LastMessage::Menu;
         menuCommand(e, ev.menuId);
+        break;
+    case EventType::DebugClosed:
+        closeDebugWindow(e);
         break;
     default:
         break;

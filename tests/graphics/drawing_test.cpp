@@ -1,10 +1,13 @@
 // Drawing commands: the screen filters' arithmetic, direct drawing (drawsp, drawsp2, drawsp3 and its
 // matrix), the window copies, bars and numbers, shakes and screenshots, with small handmade pictures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "graphics/drawing.h"
 #include "graphics/graphics.h"
+#include "graphics/decode/bmp.h"
 #include "graphics/pictures.h"
+#include "support/golden.h"
 #include "support/test_game.h"
 
 namespace {
@@ -171,6 +174,127 @@ TEST(Drawing, QuakeShakesOncePerHundredMilliseconds) {
         ASSERT_EQ(g.run(), "end") << g.fatalText();
         EXPECT_EQ(g.num(1), ms) << duration;
     }
+}
+
+
+// Keeps every frame the window is shown.
+class FrameRecorder : public HeadlessPlatform {
+public:
+    std::vector<Surface> frames;
+    void present(const Surface& s, const Rect&) override { frames.push_back(s); }
+};
+
+// quakex 1 sweeps 0 → 16 → 0 → −16 → 0 pixels in 16 frames; the middle one is 4 pixels to the left,
+// a black strip on the right.
+TEST(Drawing, QuakexMiddleFrameGolden) {
+    auto* recorder = new FrameRecorder;
+    std::map<std::string, std::string> files = {
+        {"0.txt", "*define\ngame\n*start\nbg \"stripes.bmp\",1\nquakex 1,160\nend\n"},
+        {"stripes.bmp", bmpFile(640, 480, [](int x, int y) {
+             return ((x / 40 + y / 40) % 2 ? 0x3060C0u : 0xE0C080u) + uint32_t(x % 40);
+         })},
+    };
+    TestGame g(files, std::unique_ptr<HeadlessPlatform>(recorder));
+    ASSERT_EQ(g.run(), "end") << g.fatalText();
+    ASSERT_GE(recorder->frames.size(), 17u);
+    // The shake's 16 frames and the still screen after them are the last 17 shown.
+    const Surface& middle = recorder->frames[recorder->frames.size() - 17 + 8];
+    compareWithGolden(middle, goldenFolder("graphics") + "quakex_middle.png");
+    EXPECT_EQ(pixelAt(middle, 639, 100), 0u) << "the strip the shift uncovers is black";
+    EXPECT_EQ(pixelAt(middle, 0, 0), pixelAt(g.e().screen.displaySurface, 4, 0));
+}
+
+// Authoring commands, each checked by the files it writes into the game folder.
+std::unique_ptr<TestGame> playAuthoring(const std::string& script, std::map<std::string, std::string> files) {
+    files["0.txt"] = "*define\ngame\n*start\n" + script + "end\n";
+    auto g = std::make_unique<TestGame>(files);
+    EXPECT_EQ(g->run(), "end") << g->fatalText();
+    return g;
+}
+
+Surface written(TestGame& g, const std::string& name) {
+    Surface s;
+    EXPECT_TRUE(loadBmpFile(s, g.e().files, name)) << name;
+    return s;
+}
+
+// A 6 x 3 sprite drawn on black and on white: a grey centre pixel, the border columns and the top row
+// fully transparent (black on black, white on white), one half-transparent pixel.
+uint32_t onBlack(int x, int y) { return x == 2 && y == 1 ? 0x808080u : x == 3 && y == 2 ? 0x404040u : 0u; }
+uint32_t onWhite(int x, int y) {
+    if (x == 2 && y == 1) return 0x808080u;
+    if (x == 3 && y == 2) return 0xC0C0C0u;
+    return x == 3 && y == 1 ? 0u : 0xFFFFFFu;  // one opaque black pixel
+}
+
+TEST(Authoring, Bw2aAndBw2a3WriteColourBesideMask) {
+    auto g = playAuthoring("bw2a \"spr\"\nbw2a3 \"set.bmp\"\nbw2a2 \"lone\"\n",
+                              {{"spr_b.bmp", bmpFile(6, 3, onBlack)}, {"spr_w.bmp", bmpFile(6, 3, onWhite)},
+                               {"b/set.bmp", bmpFile(6, 3, onBlack)}, {"w/set.bmp", bmpFile(6, 3, onWhite)},
+                               {"lone_b.bmp", bmpFile(4, 1, [](int x, int) { return x % 2 ? 0x202020u : 0u; })}});
+    Surface out = written(*g, "out\\spr.bmp");
+    // Columns 0 and 5, then 1 and 4 are transparent on every row, and so is the top row.
+    ASSERT_EQ(out.width, 4);
+    ASSERT_EQ(out.height, 2);
+    EXPECT_EQ(pixelAt(out, 0, 0), 0x808080u) << "colour half: the picture on black";
+    EXPECT_EQ(pixelAt(out, 2 + 0, 0), 0u) << "equal on black and white: opaque";
+    EXPECT_EQ(pixelAt(out, 2 + 1, 0), 0u) << "black on both: opaque";
+    EXPECT_EQ(pixelAt(out, 2 + 1, 1), 0x808080u) << "(0xC0 - 0x40) brighter on white";
+    EXPECT_EQ(pixelAt(out, 2 + 0, 1), 0xFFFFFFu) << "transparent";
+
+    Surface set = written(*g, "out\\set.bmp");
+    EXPECT_EQ(set.width, 12) << "bw2a3 keeps the size the picture was drawn at";
+    EXPECT_EQ(set.height, 3);
+    EXPECT_EQ(pixelAt(set, 6 + 3, 2), 0x808080u);
+
+    // On pure white black is fully transparent, the dark grey nearly so. Only column pairs are
+    // trimmed: the transparent left column stays, as its partner on the right is not transparent.
+    Surface lone = written(*g, "out\\lone.bmp");
+    ASSERT_EQ(lone.width, 8);
+    EXPECT_EQ(pixelAt(lone, 1, 0), 0x202020u);
+    EXPECT_EQ(pixelAt(lone, 4 + 0, 0), 0xFFFFFFu);
+    EXPECT_EQ(pixelAt(lone, 4 + 1, 0), 0xDFDFDFu);
+}
+
+TEST(Authoring, TilesChainsAndGeneratedPictures) {
+    auto g = playAuthoring(
+        "bmpcut \"grid.bmp\",4,2\nchainbmp \"a.bmp\"\nchainbmp \"b.bmp\"\ncreatedummy \"d.bmp\"\n"
+        "font2bmp \"ＭＳ ゴシック\",8,16\n",
+        {{"grid.bmp", bmpFile(9, 4, [](int x, int y) { return uint32_t(x / 4 * 0x40 + y / 2 * 0x10) << 8; })},
+         {"a.bmp", solidBmp(3, 2, red)},
+         {"b.bmp", solidBmp(2, 4, blue)}});
+    // bmpcut: whole 4 x 2 tiles only (two columns, two rows), named by column then row.
+    for (auto [name, rgb] : {std::pair{"_grid00.bmp", 0x0000u}, {"_grid10.bmp", 0x4000u}, {"_grid11.bmp", 0x5000u}}) {
+        Surface tile = written(*g, name);
+        EXPECT_EQ(tile.width, 4) << name;
+        EXPECT_EQ(pixelAt(tile, 3, 1), rgb) << name;
+    }
+    EXPECT_NE(access((g->dir + "/_grid20.bmp").c_str(), F_OK), 0) << "the ninth column makes no tile";
+
+    Surface chain = written(*g, "out.bmp");
+    EXPECT_EQ(chain.width, 5);
+    EXPECT_EQ(chain.height, 4) << "as high as the picture added";
+    EXPECT_EQ(pixelAt(chain, 2, 1), red);
+    EXPECT_EQ(pixelAt(chain, 3, 3), blue);
+
+    Surface dummy = written(*g, "d.bmp");
+    EXPECT_EQ(dummy.width, 640);
+    EXPECT_EQ(dummy.height, 480);
+    EXPECT_EQ(pixelAt(dummy, 600, 20), white);
+    int dark = 0;
+    for (int x = 0; x < 300; ++x) dark += pixelAt(dummy, x, 240) < 0x404040u;
+    EXPECT_GT(dark, 10) << "the name is written across the middle";
+
+    Surface font = written(*g, "testfont.bmp");
+    EXPECT_EQ(font.width, 57 * 8);
+    EXPECT_EQ(font.height, 16);
+    int lit = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) lit += pixelAt(font, x, y) != 0;
+    EXPECT_EQ(lit, 0) << "the first cell is a blank";
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x) lit += pixelAt(font, x, y) != 0;
+    EXPECT_GT(lit, 4) << "then the digit 0";
 }
 
 }  // namespace

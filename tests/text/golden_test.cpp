@@ -11,17 +11,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/png_write.h"
 #include "core/sjis.h"
-#include "support/png_read.h"
+#include "support/golden.h"
 #include "support/test_game.h"
 #include "text/hooks.h"
 #include "graphics/graphics.h"
 #include "text/text.h"
 
 namespace {
-
-const std::string goldenDir = std::string(VELMORA_SCENARIOS) + "/../text/golden/";
 
 // A backdrop with light and dark areas, so both the text and its shadow show.
 void paintBackdrop(Surface& s) {
@@ -48,30 +45,6 @@ const Surface& renderPage(TestGame& g, const std::string& text) {
     return screen;
 }
 
-void compareWithGolden(const Surface& s, const std::string& name) {
-    std::string path = goldenDir + name;
-    if (std::getenv("VELMORA_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(writePng(s, path));
-        return;
-    }
-    RgbPicture ref = readPng(path);
-    ASSERT_FALSE(ref.empty()) << "missing reference " << path;
-    ASSERT_EQ(ref.width, s.width);
-    ASSERT_EQ(ref.height, s.height);
-    int w = ref.width, h = ref.height, off = 0, worst = 0;
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* p = s.row(y);
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* q = ref.at(x, y);
-            int d = std::max({std::abs(p[x * 3 + 2] - q[0]), std::abs(p[x * 3 + 1] - q[1]), std::abs(p[x * 3] - q[2])});
-            worst = std::max(worst, d);
-            off += d > 32;
-        }
-    }
-    // At most 0.2 % of the pixels may differ by more than 32 levels.
-    EXPECT_LE(off, w * h / 500) << name << ": " << off << " pixels differ, worst by " << worst;
-}
-
 const char* page =
     "吾輩は(猫/ねこ)である。名前はまだ無い。どこで生れたかとんと見当がつかぬ。何でも薄暗いじめじめした所で"
     "ニャーニャー泣いていた事だけは#ffcc00記憶#ffffffしている。「吾輩はここで始めて(人間/にんげん)というものを見た」";
@@ -79,13 +52,13 @@ const char* page =
 TEST(GoldenText, HorizontalPageWithRubyAndShadow) {
     TestGame g({{"0.txt", std::string("*define\ngame\n*start\ntextspeed 0\nrubyon\n"
                                       "setwindow 21,16,23,10,26,26,0,16,0,1,1,#ffffff,0,0,639,479\nend\n")}});
-    compareWithGolden(renderPage(g, page), "horizontal.png");
+    compareWithGolden(renderPage(g, page), goldenFolder("text") + "horizontal.png");
 }
 
 TEST(GoldenText, VerticalPageWithRubyAndShadow) {
     TestGame g({{"0.txt", std::string("*define\ngame\n*start\ntextspeed 0\nrubyon\ntateyoko 1\nshadedistance 2,2\n"
                           "setwindow 60,30,12,14,26,26,16,0,0,1,1,#ffffff,0,0,639,479\nend\n")}});
-    compareWithGolden(renderPage(g, page), "vertical.png");
+    compareWithGolden(renderPage(g, page), goldenFolder("text") + "vertical.png");
 }
 
 }  // namespace

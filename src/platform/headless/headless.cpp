@@ -98,6 +98,7 @@ bool HeadlessPlatform::loadInput(const std::string& text, std::string& error) {
         else if (v == "answer") ok = n == 1 && (l.args[0] == "yes" || l.args[0] == "no" || l.args[0] == "ok" ||
                                                l.args[0] == "cancel" || l.args[0] == "retry");
         else if (v == "text" || v == "screenshot" || v == "dump") ok = n == 1;
+        else if (v == "step") ok = n == 1 && (l.args[0] == "on" || l.args[0] == "off");
         else ok = false;
         if (!ok) {
             error = "line " + std::to_string(lineNo) + ": cannot understand '" + raw + "'";
@@ -158,6 +159,8 @@ void HeadlessPlatform::runImmediateLines() {
         if (l.atMs < 0 && now_ < notBefore_) return;
         if (l.verb == "keydown" || l.verb == "keyup") {
             keys_[keyFromName(l.args[0])] = (l.verb == "keydown");
+        } else if (l.verb == "step") {
+            stepTicked_ = l.args[0] == "on";
         } else if (l.verb == "wait") {
             // A wait longer than the clock can count holds the next line back for good.
             int64_t ms = std::atoll(l.args[0].c_str());
@@ -224,6 +227,12 @@ bool HeadlessPlatform::pollEvent(Event& ev) {
     ev = pending_.front();
     pending_.pop_front();
     return true;
+}
+
+// The box is looked at after every command: a `step` line is taken as soon as it is next.
+bool HeadlessPlatform::debugStepTicked() {
+    runImmediateLines();
+    return stepTicked_;
 }
 
 BoxAnswer HeadlessPlatform::messageBox(const std::string& caption, const std::string& text, BoxButtons buttons,

@@ -61,10 +61,17 @@ public:
         if (image) cursor_ = *image;
     }
 
+    // The debug window: its text is kept for the state dump; `step on|off` lines tick its check box.
+    void showDebugWindow(bool open) override { debugOpen_ = open; }
+    void setDebugText(const std::string& sjis) override { debugText_ = sjis; }
+    bool debugStepTicked() override;
+
     // What a window would show, for tests.
     const std::vector<MenuEntry>& menuBar() const { return menuBar_; }
     bool menuShown() const { return menuShown_; }
     const std::string& title() const { return title_; }
+    bool debugWindowShown() const { return debugOpen_; }
+    const std::string& debugText() const { return debugText_; }
     // The custom cursor last set (nothing when the standard arrow is in use).
     const CursorImage* cursor() const { return customCursor_ ? &cursor_ : nullptr; }
 
@@ -94,6 +101,9 @@ private:
     bool menuShown_ = false;
     CursorImage cursor_;
     bool customCursor_ = false;
+    bool debugOpen_ = false;
+    std::string debugText_;
+    bool stepTicked_ = false;
 };
 
 int keyFromName(const std::string& name);

@@ -73,6 +73,7 @@ SdlPlatform::SdlPlatform(const WorldStart& world)
     : startDate_(world.date), startedAt_(std::chrono::steady_clock::now()), seed_(world.seed.value_or(tickCountSeed())) {}
 
 SdlPlatform::~SdlPlatform() {
+    debug_.reset();  // before SDL is shut down
     if (imgui_) {
         ImGui_ImplSDLRenderer_Shutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -150,6 +151,7 @@ void SdlPlatform::idleMs(uint32_t ms) {
         if (SDL_GetTicks() - lastFrame_ >= 16) frame();
         ms = std::min<uint32_t>(ms, 16);
     }
+    if (debug_) debug_->drawIfDue();
     // Blocks in the window system until an event comes or the time is up; the event stays queued.
     SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
 }
@@ -455,8 +457,17 @@ bool SdlPlatform::pollEvent(Event& ev) {
         chosen_.pop_front();
         return true;
     }
+    if (debug_ && debug_->closeRequested()) {
+        ev = Event{};
+        ev.type = EventType::DebugClosed;
+        return true;
+    }
     SDL_Event se;
     while (SDL_PollEvent(&se)) {
+        if (forDebugWindow(se)) {
+            if (debug_->closeRequested()) return pollEvent(ev);
+            continue;
+        }
         trackMouse(se);
         bool button = se.type == SDL_MOUSEBUTTONDOWN || se.type == SDL_MOUSEBUTTONUP;
         bool mouse = button || se.type == SDL_MOUSEMOTION || se.type == SDL_MOUSEWHEEL;
@@ -490,6 +501,12 @@ bool SdlPlatform::translate(const SDL_Event& se, Event& ev) {
         ev.type = EventType::Quit;
         return true;
     case SDL_WINDOWEVENT:
+        // With a second window open, closing the main one is no longer the end of the application
+        // for SDL: its close box asks to quit here.
+        if (se.window.event == SDL_WINDOWEVENT_CLOSE && debug_) {
+            ev.type = EventType::Quit;
+            return true;
+        }
         if (se.window.event == SDL_WINDOWEVENT_EXPOSED || se.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) frame();
         else if (se.window.event == SDL_WINDOWEVENT_RESIZED) frameShown_ = false;
         return false;
@@ -572,12 +589,41 @@ bool SdlPlatform::readGamepad(GamepadState& state) {
     return true;
 }
 
+bool SdlPlatform::forDebugWindow(const SDL_Event& se) { return debug_ && debug_->take(se); }
+
+void SdlPlatform::showDebugWindow(bool open) {
+    if (!open) {
+        debug_.reset();
+        return;
+    }
+    if (debug_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    debug_ = std::make_unique<SdlDebugWindow>();
+    if (!debug_->open(window_, h)) {
+        SDL_Log("the debug window cannot be opened: %s", SDL_GetError());
+        debug_.reset();
+    }
+}
+
+void SdlPlatform::setDebugText(const std::string& sjis) {
+    if (debug_) debug_->setText(sjisToUtf8(sjis));
+}
+
+// Looked at after every command: the window shows the latest text meanwhile.
+bool SdlPlatform::debugStepTicked() {
+    if (!debug_) return false;
+    debug_->drawIfDue();
+    return debug_->stepTicked();
+}
+
 void SdlPlatform::modal(const std::function<bool(DialogKey key)>& draw) {
     bool running = true, cancel = false;
     while (running) {
         SDL_Event se;
         bool accept = false;
         while (!cancel && !accept && SDL_PollEvent(&se)) {
+            if (forDebugWindow(se)) continue;
             trackMouse(se);
             if (se.type == SDL_KEYDOWN || se.type == SDL_KEYUP || se.type == SDL_TEXTINPUT) ImGui_ImplSDL2_ProcessEvent(&se);
             // Enter accepts, Escape cancels; the close box cancels too and is then handled by the engine.
@@ -592,6 +638,7 @@ void SdlPlatform::modal(const std::function<bool(DialogKey key)>& draw) {
         }
         DialogKey key = cancel ? DialogKey::Cancel : accept ? DialogKey::Accept : DialogKey::None;
         frame([&] { running = draw(key); });
+        if (debug_) debug_->drawIfDue();
         SDL_Delay(10);
     }
     frame();
@@ -744,6 +791,7 @@ FieldEnd SdlPlatform::textField(const TextFieldSpec& spec, std::string& text) {
     while (!end) {
         SDL_Event se;
         while (!end && SDL_PollEvent(&se)) {
+            if (forDebugWindow(se)) continue;
             trackMouse(se);
             if (se.type == SDL_KEYDOWN || se.type == SDL_KEYUP || se.type == SDL_TEXTINPUT) ImGui_ImplSDL2_ProcessEvent(&se);
             if (se.type == SDL_QUIT) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/debug_window.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -62,6 +63,9 @@ public:
     void minimizeWindow() override;
     bool readGamepad(GamepadState& state) override;
     void setCursor(const CursorImage* image) override;
+    void showDebugWindow(bool open) override;
+    void setDebugText(const std::string& sjis) override;
+    bool debugStepTicked() override;
 
     enum class DialogKey { None, Accept, Cancel };
 
@@ -70,6 +74,7 @@ public:
     // The height of the menu bar in a window of that width (its entries wrap into rows).
     int menuBarHeight(int windowWidth) const;
     bool menuOpen() const { return popupOpen_; }
+    const SdlDebugWindow* debugWindow() const { return debug_.get(); }
     bool smoothScaling() const { return smooth_; }
     // Where a menu item (by id) or a top-level entry (by -1 - position) was drawn, in window pixels.
     bool itemRect(int key, float& x0, float& y0, float& x1, float& y1) const;
@@ -108,12 +113,15 @@ private:
     BoxAnswer systemMessageBox(const std::string& caption, const std::string& text, BoxButtons buttons, BoxIcon icon);
     // Runs a modal dialog until `draw` returns false; `key` tells it that Enter or Escape was pressed.
     void modal(const std::function<bool(DialogKey key)>& draw);
+    // Hands the event to the debug window when it belongs there.
+    bool forDebugWindow(const SDL_Event& se);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     _SDL_GameController* controller_ = nullptr;
     SDL_Cursor* cursor_ = nullptr;  // the custom cursor in use, if any
+    std::unique_ptr<SdlDebugWindow> debug_;  // the author's debug window while it is open
     bool imgui_ = false;
     int width_ = 640, height_ = 480;
     int px_ = 0, py_ = 0;
