@@ -65,7 +65,7 @@ struct Engine {
     Values values;
     DecodeCache decoded;
     Archives archives;
-    std::unordered_set<std::string> fileLog;  // names of files loaded so far, as fileLogKey gives them
+    NameLog fileLog;  // names of files loaded so far, as fileLogKey gives them
 
     TextPage text;
     ReadState read;

@@ -56,8 +56,12 @@ enum class SaveRow : int {
 };
 
 struct SaveState {
+    // A snapshot larger than this is not kept: the state is taken at every statement of an empty page,
+    // and one of a few hundred kilobytes is already far more than a game holds.
+    static constexpr size_t snapshotLimit = size_t{8} << 20;
+
     // The save point: the state at the start of the current page.
-    Serializer snapshot;
+    Serializer snapshot{snapshotLimit};
     int32_t savePointPos = 0;
     bool trailerDone = false;
     int32_t carried = 0;
@@ -67,5 +71,7 @@ struct SaveState {
     bool errorSave = false;
     int32_t slotCount = 9;  // savenumber
     std::string slotCaptions[3];  // savename
-    bool gameLoaded = false;      // a game was loaded: the waits return at once
+
+    // The files every slot shares: their switches (globalon, filelog, labellog).
+    bool globalOn = false, fileLogOn = false, labelLogOn = false;
 };

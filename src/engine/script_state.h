@@ -48,6 +48,8 @@ struct CommandTable {
     CommandFn beforeStatement = [](Engine&) {};
     // The save point, taken at a statement start while the page is empty (set by the save files).
     CommandFn takeSavePoint = nullptr;
+    // The files every slot shares, written once a click or button wait has lasted a second.
+    CommandFn longWaitSave = nullptr;
     // What the interpreter hands to the window procedure below it: the one unclamped store into a
     // numeric variable (script/variables.h), for a click given to lr_trap_value and the debug menu's
     // hand-set variable.

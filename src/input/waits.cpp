@@ -92,6 +92,12 @@ bool rightButton(Engine& e) {
 
 }  // namespace
 
+void saveDuringLongWait(Engine& e, uint32_t start, uint32_t now, bool& saved) {
+    if (saved || now - start <= 1000 || !e.commands.longWaitSave) return;
+    saved = true;
+    e.commands.longWaitSave(e);
+}
+
 void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
     InputState& in = e.input;
     e.platform.dropPendingClicks();
@@ -111,11 +117,13 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
         showCursorCell(e, *c, bg);
     }
     if (!autoClick && !e.read.autoMode) e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
+    bool savedAll = false;
     while (!waitInterrupted(e)) {
         uint32_t now = e.platform.nowMs();
         if (e.read.autoMode && autoModeDue(e, start, now)) break;
         if (autoClick && now - start >= static_cast<uint32_t>(in.autoClickMs)) break;
         pumpIdle(e, clickWaitDue(e, c, autoClick, start));
+        saveDuringLongWait(e, start, e.platform.nowMs(), savedAll);
         if (!autoClick) {
             if (in.leftClicked) {
                 in.leftClicked = false;

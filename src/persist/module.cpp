@@ -1,5 +1,7 @@
-// The persistence row of the module table: the save commands, the save point handed to the
-// executor, the rows of a save file that belong to no other module, and the `saves` key of the dump.
+// The persistence row of the module table: the save and global-file commands, the save point and the
+// long wait's save handed to the waits below, the files read at each start of the definition section
+// and written at the end of the run, the rows of a save file that belong to no other module, and
+// the `saves` key of the dump.
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
@@ -10,15 +12,23 @@ namespace {
 
 void open(Engine& e) {
     registerSaveCommands(e.commands);
+    registerGlobalCommands(e.commands);
     e.commands.takeSavePoint = takeSavePoint;
+    e.commands.longWaitSave = saveAll;
 }
 
+// Each start of the definition section: the settings of the script go, the save folder the player
+// last had comes from envdata, and the global variables are read from it.
 void define(Engine& e) {
     SaveState& sv = e.saves;
     sv.saveDir.clear();
     sv.errorSave = false;
     sv.slotCount = 9;
     for (std::string& c : sv.slotCaptions) c.clear();
+    sv.globalOn = sv.fileLogOn = sv.labelLogOn = false;
+    readConfigFile(e);
+    readSaveFolderSetting(e);
+    readGlobalVariables(e);
 }
 
 void reset(Engine& e) { e.saves.carried = 0; }
@@ -59,4 +69,4 @@ void serializePersistRow(Engine& e, Serializer& s, SaveRow row) {
     }
 }
 
-extern const Module persistModule = {"persist", open, define, reset, nullptr, nullptr, dump, serialize, nullptr};
+extern const Module persistModule = {"persist", open, define, reset, nullptr, nullptr, dump, serialize, saveAll};

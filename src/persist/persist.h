@@ -29,3 +29,23 @@ void serializePersistRow(Engine& e, Serializer& s, SaveRow row);
 void serializeMusicRows(Engine& e, Serializer& s, SaveRow row);
 
 void registerSaveCommands(CommandTable& t);
+// The folder of savedir, made when it is missing.
+void makeSaveSubfolder(Engine& e);
+
+// The files every slot shares (global_files.cpp): the global variables, read at each start of the
+// definition section; the file and label logs, read after it; save-all, at the end of a run and
+// once during a long wait.
+void readGlobalVariables(Engine& e);
+void readLogs(Engine& e);
+void saveAll(Engine& e);
+void registerGlobalCommands(CommandTable& t);
+
+// The player's settings (env_file.cpp): envdata's save folder, read before the global variables;
+// the whole file applied after the definition section; written by save-all. config.txt's switch.
+void readSaveFolderSetting(Engine& e);
+void applyEnvironment(Engine& e);
+void writeEnvironment(Engine& e);
+void readConfigFile(Engine& e);
+
+// What the shell runs once the definition section is over: the logs and the player's settings.
+void afterDefinitionSection(Engine& e);

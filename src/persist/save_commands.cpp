@@ -90,6 +90,9 @@ void cmdSavedir(Engine& e) {
         return;
     }
     e.saves.saveDir = dir;
+    // The logs belong to the folder: they start again there.
+    e.fileLog.clear();
+    e.labels.log.clear();
 }
 
 void cmdSaveon(Engine& e) { e.text.pageStart = true; }

@@ -4,6 +4,7 @@
 // edited below that point. Files are replaced whole (written aside, flushed, renamed), so a crash
 // leaves the old file or the new one.
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "engine/engine.h"
@@ -65,18 +66,6 @@ void appendTrailer(Engine& e) {
     s.i32(colons);
 }
 
-// The folder of savedir, made when it is missing.
-void makeSaveSubfolder(Engine& e) {
-    std::vector<std::string> parts;
-    if (e.saves.saveDir.empty() || !splitGamePath(e.saves.saveDir, parts)) return;
-    std::string path;
-    for (const std::string& part : parts) {
-        path += (path.empty() ? "" : "/") + part;
-        e.saveFiles.makeFolder(path);
-    }
-    e.saveFiles.invalidate();
-}
-
 // The copied screen goes with the save; any other background leaves no picture behind.
 void writeScreenshot(Engine& e, int32_t slot) {
     std::string name = slotFile(e, slot, ".ss");
@@ -100,6 +89,18 @@ void rebuildScreen(Engine& e, int32_t slot) {
 }
 
 }  // namespace
+
+void makeSaveSubfolder(Engine& e) {
+    std::vector<std::string> parts;
+    if (e.saves.saveDir.empty() || !splitGamePath(e.saves.saveDir, parts)) return;
+    std::string path;
+    for (const std::string& part : parts) {
+        path += (path.empty() ? "" : "/") + part;
+        e.saveFiles.makeFolder(path);
+    }
+    e.saveFiles.invalidate();
+    e.files.invalidate();  // the save folder may be the game folder
+}
 
 std::string saveFolderName(const Engine& e, const std::string& leaf) {
     return e.saves.saveDir.empty() ? leaf : e.saves.saveDir + "\\" + leaf;
@@ -129,6 +130,13 @@ void takeSavePoint(Engine& e) {
 
 bool saveGame(Engine& e, int32_t slot, const std::string* appendedText) {
     SaveState& sv = e.saves;
+    if (sv.snapshot.tooLarge()) {
+        // A state this large is not kept: the slot keeps its old file, and the game is told.
+        std::fprintf(stderr, "velmora: the game's state at its last page start is over %zu MB; slot %d is not saved\n",
+                     SaveState::snapshotLimit >> 20, slot);
+        e.result.number = 1;
+        return false;
+    }
     if (!sv.trailerDone) {
         appendTrailer(e);
         sv.trailerDone = true;
@@ -148,6 +156,7 @@ bool saveGame(Engine& e, int32_t slot, const std::string* appendedText) {
         written = e.saveFiles.write(slotFile(e, slot, ".dat"), bytes.data(), bytes.size());
     }
     e.saveFiles.invalidate();
+    e.files.invalidate();  // the save folder may be the game folder
     bool ok = written == FileStatus::ok;
     e.result.number = ok ? 0 : 1;
     writeScreenshot(e, slot);

@@ -27,8 +27,7 @@ void serializeStack(Engine& e, Serializer& s) {
 }
 
 void serializeArrays(Variables& v, Serializer& s) {
-    for (ArrayRecord& a : v.arrays)
-        for (int32_t& element : a.data) s.i32(element);
+    for (ArrayRecord& a : v.arrays) s.i32s(a.data.data(), a.data.size());
 }
 
 }  // namespace

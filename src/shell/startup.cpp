@@ -86,6 +86,7 @@ void runGame(Engine& e) {
             loadGame(e);
             executeScript(e, true);
             if (e.exec.closing) break;
+            afterDefinitionSection(e);
             updateMenuBar(e);
             e.platform.setSmoothScaling(e.window.smoothScaling);
             if (e.options.startFullscreen) menuCommand(e, MenuFull);

@@ -189,3 +189,74 @@ TEST(SaveFiles, ACallStackOfAbsurdDepthIsBroken) {
 }
 
 }  // namespace
+
+namespace {
+
+// The commands that ask about a slot, and the save point's switch.
+TEST(SaveCommands, WhatAScriptMayAskAboutASlot) {
+    ScriptRun r("savefileexist %1,3\nsavegame 3\nsavefileexist %2,3\n"
+                "savegame2 4,\"第二章\"\ngetsavestr $1,4\ngetsavestr $2,3\ngetsavestr $3,9\n"
+                "savetime 4,%10,%11,%12,%13\nsavetime 9,%20,%21,%22,%23\nmov %21,-1\n"
+                "savetime2 4,%30,%31,%32,%33,%34");
+    ASSERT_FALSE(r.fatal()) << r.game.fatalText();
+    EXPECT_EQ(r.num(1), 0);
+    EXPECT_EQ(r.num(2), 1);
+    EXPECT_EQ(r.str(1), "第二章");
+    EXPECT_EQ(r.str(2), "");
+    EXPECT_EQ(r.str(3), "");
+    EXPECT_GE(r.num(10), 1);  // the month the file was written
+    EXPECT_LE(r.num(10), 12);
+    EXPECT_GE(r.num(11), 1);
+    EXPECT_EQ(r.num(20), 0) << "no file: the month is 0";
+    EXPECT_EQ(r.num(30), r.num(10));
+    EXPECT_GE(r.num(34), 100) << "years since 1900";
+}
+
+// A save that cannot be written sets the result register to 1 and the game goes on; the next one
+// that can sets it to 0.
+TEST(SaveCommands, ASaveThatCannotBeWrittenSetsTheResult) {
+    ScriptRun r("savedir \"blocked\"\nsavegame 1\ngetret %1\nsavedir \"\"\nsavegame 1\ngetret %2\n"
+                "savefileexist %3,1",
+                "", "", {{"blocked", "a file where the folder should be"}});
+    ASSERT_FALSE(r.fatal()) << r.game.fatalText();
+    EXPECT_EQ(r.num(1), 1);
+    EXPECT_EQ(r.num(2), 0);
+    EXPECT_EQ(r.num(3), 1);
+}
+
+// savedir puts the files in a folder of the save folder, made when missing; a name that climbs out
+// of the save folder is refused.
+TEST(SaveCommands, SavedirStaysInsideTheSaveFolder) {
+    ScriptRun r("savedir \"slots\"\nsavegame 2\nsavedir \"..\\\\out\"\nsavegame 3");
+    ASSERT_FALSE(r.fatal()) << r.game.fatalText();
+    EXPECT_FALSE(readBytes(r.game.dir + "/slots/save2.dat").empty());
+    EXPECT_FALSE(readBytes(r.game.dir + "/slots/save3.dat").empty()) << "the refused folder is not taken";
+}
+
+// With saveoff, saving again stores the last save point before it: the loaded game resumes at the
+// saveoff line and counts once more.
+TEST(SaveCommands, SaveoffKeepsTheLastSavePoint) {
+    TestGame g({{"0.txt", std::string("*define\ngame\n*start\nmov %1,1\nsaveoff\nadd %301,1\nmov %1,2\nあ@\n"
+                                      "if %300==1 goto *loaded\nmov %300,1\nsavegame 1\nloadgame 1\n*loaded\nend\n")}});
+    ASSERT_EQ(g.run("click\nclick\n"), "end") << g.fatalText();
+    EXPECT_EQ(g.num(301), 2);
+}
+
+// errorsave: a fatal script error saves the last page start into slot 999 first.
+TEST(SaveCommands, ErrorsaveSavesSlot999BeforeTheError) {
+    ScriptRun r("errorsave\nmov %1,5\nnosuchcommand");
+    ASSERT_TRUE(r.fatal());
+    EXPECT_FALSE(readBytes(r.game.dir + "/save999.dat").empty());
+}
+
+// loadgosub: the routine runs first, and its return continues the loaded game.
+TEST(SaveCommands, LoadgosubRunsBeforeTheLoadedGame) {
+    TestGame g({{"0.txt", std::string("*define\nloadgosub *after\ngame\n*start\nmov %1,1\nあ@\n"
+                                      "if %300==1 goto *loaded\nmov %300,1\nmov %1,5\nsavegame 1\nloadgame 1\n*loaded\n"
+                                      "end\n*after\nmov %2,%1+10\nreturn\n")}});
+    ASSERT_EQ(g.run("click\nclick\n"), "end") << g.fatalText();
+    EXPECT_EQ(g.num(2), 11);
+    EXPECT_EQ(g.num(1), 1);
+}
+
+}  // namespace
