@@ -276,6 +276,8 @@ BENCHMARK(BM_PixmanOpacity)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComposeScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrossFadeFrame)->Unit(benchmark::kMillisecond);
 
+void drawingFrameGoals(const BenchRuns& runs, GoalPrinter& goals);  // drawing_frames.cpp
+
 namespace {
 
 void pictureGoals(const BenchRuns& runs, GoalPrinter& goals) {
@@ -293,6 +295,7 @@ void pictureGoals(const BenchRuns& runs, GoalPrinter& goals) {
     for (double t : runs.seconds("BM_CrossFadeFrame")) frame.push_back(t / 256);
     goals.atLeast("cross-fade frame, speed / pixman OVER with a constant mask (x8r8g8b8)",
                   spreadOf(ratios(runs.seconds("BM_PixmanOpacity/1"), frame)), 1.0, "%.2f", " x");
+    drawingFrameGoals(runs, goals);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/modules.h"
 #include "engine/save_state.h"
 #include "engine/script_state.h"
+#include "engine/sound_state.h"
 #include "engine/text_state.h"
 #include "engine/window_state.h"
 #include "platform/game_files.h"
@@ -77,6 +78,7 @@ struct Engine {
     ButtonTable buttons;
     Choices choices;
     SaveState saves;
+    SoundState sound;
     DebugState debug;
 
     std::optional<ScriptError> fatal;

@@ -50,6 +50,9 @@ struct CommandTable {
     CommandFn takeSavePoint = nullptr;
     // The files every slot shares, written once a click or button wait has lasted a second.
     CommandFn longWaitSave = nullptr;
+    // A statement whose name is no command is tried as a voice line (`v…`, `dv…`, `mv…`, the sound
+    // module); true when it was one.
+    bool (*voiceLine)(Engine& e, const std::string& name) = nullptr;
     // What the interpreter hands to the window procedure below it: the one unclamped store into a
     // numeric variable (script/variables.h), for a click given to lr_trap_value and the debug menu's
     // hand-set variable.
@@ -77,7 +80,7 @@ struct Decoded {
 
 struct DecodeCache {
     int32_t builtFor = -1;           // script length the table belongs to
-    bool disabled = false;           // the debug window is open: every statement is read afresh
+    bool disabled = false;           // every statement is read afresh (the debug window, the checker)
     std::vector<uint32_t> slotAt;    // offset -> 1 + index in entries (0: nothing decoded there)
     std::vector<Decoded> entries;
     std::vector<ExprOp> ops;

@@ -19,6 +19,7 @@ void prepareDecodeCache(Engine& e) {
 
 void rememberDecoded(Engine& e, int32_t offset, const Decoded& d) {
     DecodeCache& c = e.decoded;
+    if (c.disabled) return;
     if (c.builtFor != e.src.length) prepareDecodeCache(e);
     if (offset < 0 || static_cast<uint32_t>(offset) >= c.slotAt.size()) return;
     uint32_t& slot = c.slotAt[static_cast<size_t>(offset)];
@@ -33,6 +34,7 @@ void rememberDecoded(Engine& e, int32_t offset, const Decoded& d) {
 
 void rememberExpression(Engine& e, int32_t offset, int32_t end, const std::vector<ExprOp>& program) {
     DecodeCache& c = e.decoded;
+    if (c.disabled) return;
     if (c.builtFor != e.src.length) prepareDecodeCache(e);
     if (offset < 0 || static_cast<uint32_t>(offset) >= c.slotAt.size() || c.slotAt[static_cast<size_t>(offset)] != 0)
         return;

@@ -8,7 +8,7 @@
 #include "shell/shell.h"
 #include "window/window.h"
 
-extern const Module scriptModule, archiveModule, graphicsModule, inputModule, textModule, buttonsModule,
+extern const Module scriptModule, archiveModule, soundModule, graphicsModule, inputModule, textModule, buttonsModule,
     persistModule;
 extern const Module debugModule;
 
@@ -17,7 +17,7 @@ namespace {
 void openWindow(Engine& e) { registerWindowCommands(e.commands); }
 void defineWindow(Engine& e) { buildDefaultMenu(e.window); }
 
-// The run's own keys: how it ended, the clock, the message boxes, and the sound until it exists.
+// The run's own keys: how it ended, the clock, the message boxes.
 void dumpRun(const Engine& e, nlohmann::json& d) {
     d["exit"] = e.exec.exitReason;
     d["time_ms"] = e.platform.nowMs();
@@ -27,7 +27,6 @@ void dumpRun(const Engine& e, nlohmann::json& d) {
                       {"file", e.fatal->file},
                       {"line", e.fatal->line}};
     }
-    d["sound"] = {{"bgm", ""}, {"channels", nlohmann::json::object()}};
     nlohmann::json messages = nlohmann::json::array();
     for (const MessageRecord& m : e.messages)
         messages.push_back({{"caption", sjisToUtf8(m.caption)}, {"text", sjisToUtf8(m.text)}});
@@ -37,9 +36,9 @@ void dumpRun(const Engine& e, nlohmann::json& d) {
 const Module shellModule = {"shell", openWindow, defineWindow, nullptr, nullptr, nullptr, dumpRun,
                             nullptr, nullptr};
 
-const Module* const moduleTable[] = {&scriptModule, &archiveModule, &graphicsModule, &inputModule,
-                                     &textModule,   &buttonsModule, &persistModule, &debugModule,
-                                     &shellModule};
+const Module* const moduleTable[] = {&scriptModule, &archiveModule, &soundModule,   &graphicsModule,
+                                     &inputModule,  &textModule,    &buttonsModule, &persistModule,
+                                     &debugModule,  &shellModule};
 
 }  // namespace
 

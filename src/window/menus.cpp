@@ -1,5 +1,7 @@
 // The menu bar: its default layout, check marks, the menu commands and the settings dialogs.
 #include <algorithm>
+#include <charconv>
+#include <climits>
 
 #include "core/sjis.h"
 #include "engine/engine.h"
@@ -53,6 +55,16 @@ void checkFont(Engine& e, int id) {
     updateMenuBar(e);
 }
 
+// A decimal integer, blanks around it allowed, nothing else.
+bool wholeNumber(const std::string& text, long long& out) {
+    size_t from = text.find_first_not_of(" \t"), to = text.find_last_not_of(" \t");
+    if (from == std::string::npos) return false;
+    const char* first = text.data() + from;
+    const char* last = text.data() + to + 1;
+    auto [stop, ec] = std::from_chars(first, last, out);
+    return ec == std::errc() && stop == last;
+}
+
 void versionInfo(Engine& e) {
     if (!e.window.debugMode) {
         showMessage(e, sj("バージョン情報"), sj("Velmora Version 2.82"), BoxButtons::Ok, BoxIcon::Info);
@@ -62,10 +74,11 @@ void versionInfo(Engine& e) {
     std::string number, value;
     if (!e.platform.inputDialog(sj("バージョン情報"), sj("変数番号"), number)) return;
     if (!e.platform.inputDialog(sj("バージョン情報"), sj("値"), value)) return;
-    long n = std::strtol(number.c_str(), nullptr, 10);
-    if (n < 0 || n >= Variables::count) return;
-    int32_t v = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
-    storeUnclamped(e, static_cast<int32_t>(n), v);
+    // Only whole numbers: a mistyped entry changes nothing rather than setting %0 or a wrapped value.
+    long long n = 0, v = 0;
+    if (!wholeNumber(number, n) || !wholeNumber(value, v)) return;
+    if (n < 0 || n >= Variables::count || v < INT32_MIN || v > INT32_MAX) return;
+    storeUnclamped(e, static_cast<int32_t>(n), static_cast<int32_t>(v));
 }
 
 void volumeDialog(Engine& e) {
@@ -75,10 +88,11 @@ void volumeDialog(Engine& e) {
     s[1] = {sj("効果音"), 0, 100, w.effectAttenuation, true, true};
     s[2] = {sj("ＢＧＭ"), 0, 100, w.musicAttenuation, !w.musicSliderDeleted, true};
     if (w.musicSliderDeleted) s.pop_back();
-    auto apply = [&w](const std::vector<Slider>& v) {
+    auto apply = [&e, &w](const std::vector<Slider>& v) {
         w.voiceAttenuation = v[0].value;
         w.effectAttenuation = v[1].value;
         if (v.size() > 2) w.musicAttenuation = v[2].value;
+        if (e.sound.settingsChanged) e.sound.settingsChanged(e);  // moving a slider applies at once
     };
     e.platform.sliderDialog(sj("ボリューム"), s, apply);
     apply(s);
@@ -167,6 +181,7 @@ void menuCommand(Engine& e, int id) {
     case MenuCdOn: case MenuCdOff:
         w.cdOn = (id == MenuCdOn);
         radioCheck(e, id, {MenuCdOn, MenuCdOff});
+        if (e.sound.settingsChanged) e.sound.settingsChanged(e);  // CD on plays the recorded track
         break;
     case MenuVolume: volumeDialog(e); break;
     case MenuKidokuOn: case MenuKidokuOff:

@@ -150,8 +150,13 @@ TEST(DebugMode, TitleShowsThePlaceOfTheText) {
 }
 
 TEST(DebugMode, VersionItemSetsAVariable) {
-    ScriptRun debug("あ@\nあ@\n", "", "menu 40005\ntext 12\ntext 34\nclick\n", {{"gthrq.994", ""}});
-    EXPECT_EQ(debug.num(12), 34);
+    ScriptRun debug("あ@\nあ@\n", "", "menu 40005\ntext 12\ntext -34\nclick\n", {{"gthrq.994", ""}});
+    EXPECT_EQ(debug.num(12), -34);
+    // A mistyped number or value changes nothing.
+    for (const char* typed : {"text x1\ntext 5", "text 1\ntext 5x", "text 4096\ntext 5", "text 1\ntext 9999999999"}) {
+        ScriptRun wrong("あ@\nあ@\n", "", std::string("menu 40005\n") + typed + "\nclick\n", {{"gthrq.994", ""}});
+        for (int v : {0, 1}) EXPECT_EQ(wrong.num(v), 0) << typed;
+    }
     ScriptRun plain("あ@\nあ@\n", "", "menu 40005\nanswer ok\nclick\n");
     EXPECT_EQ(plain.num(12), 0);
     ASSERT_FALSE(plain.game.e().messages.empty());

@@ -204,6 +204,28 @@ TEST(Drawing, QuakexMiddleFrameGolden) {
     EXPECT_EQ(pixelAt(middle, 0, 0), pixelAt(g.e().screen.displaySurface, 4, 0));
 }
 
+// flushout zooms into the centre while whitening it: frame i adds 8·i to the stretched display and
+// lays it over the last frame at opacity 64; after frames 4 … 31 the screen is white.
+TEST(Drawing, FlushoutFramesAndTheWhiteEnd) {
+    for (const char* command : {"flushout", "yugami"}) {
+        auto* recorder = new FrameRecorder;
+        TestGame g({{"0.txt", std::string("*define\ngame\n*start\nbg \"grey.bmp\",1\nresettimer\n") + command +
+                                  " 270\ngettimer %1\nend\n"},
+                    {"grey.bmp", solidBmp(640, 480, 0x646464)}},
+                   std::unique_ptr<HeadlessPlatform>(recorder));
+        ASSERT_EQ(g.run(), "end") << g.fatalText();
+        ASSERT_GE(recorder->frames.size(), 29u);
+        const Surface* frame = &recorder->frames[recorder->frames.size() - 29];
+        // 100 + 32 = 132 over 100: 132·64/255 + 100·191/255 = 33 + 74; then 140 over 107: 35 + 80.
+        EXPECT_EQ(pixelAt(frame[0], 320, 240), 0x6B6B6Bu) << command;
+        EXPECT_EQ(pixelAt(frame[1], 320, 240), 0x737373u) << command;
+        EXPECT_EQ(pixelAt(frame[1], 5, 470), 0x737373u) << command << ": the whole screen";
+        EXPECT_EQ(pixelAt(recorder->frames.back(), 17, 3), white) << command;
+        EXPECT_EQ(shown(g, 600, 400), white);
+        EXPECT_EQ(g.num(1), 280) << "28 frames (i = 4 … 31) of 270 / 27 ms each, held on the clock";
+    }
+}
+
 // Authoring commands, each checked by the files it writes into the game folder.
 std::unique_ptr<TestGame> playAuthoring(const std::string& script, std::map<std::string, std::string> files) {
     files["0.txt"] = "*define\ngame\n*start\n" + script + "end\n";

@@ -33,7 +33,8 @@ std::optional<LabelScanError> readName(const ScriptSource& s, int32_t& pos, std:
 
 }  // namespace
 
-std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t) {
+std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t,
+                                             std::vector<LabelScanError>* duplicates) {
     t.entries.clear();
     t.index.clear();
     int32_t pos = 0;
@@ -46,8 +47,12 @@ std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& 
             std::string name;
             ++pos;
             if (auto err = readName(s, pos, name)) return err;
-            if (t.index.count(name))
-                return LabelScanError{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
+            if (t.index.count(name)) {
+                LabelScanError twice{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
+                if (!duplicates) return twice;
+                duplicates->push_back(twice);
+                continue;
+            }
             if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
                 return LabelScanError{pos, sj("エラー"), sj("ラベルが多すぎます（最大10000個）。")};
             while (blank(s.byte(pos))) ++pos;

@@ -30,6 +30,8 @@ struct LabelScanError {
 };
 
 // Fills the table from the script; a broken label (a name too long, defined twice, one label too
-// many) stops the scan with the error.
-std::optional<LabelScanError> scanLabelTable(const ScriptSource& src, LabelTable& t);
+// many) stops the scan with the error. With `duplicates` (the script checker), a label defined again
+// is recorded there instead and the scan goes on; the first definition stays in the table.
+std::optional<LabelScanError> scanLabelTable(const ScriptSource& src, LabelTable& t,
+                                             std::vector<LabelScanError>* duplicates = nullptr);
 const Label* findLabel(const LabelTable& t, const std::string& name);
