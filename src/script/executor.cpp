@@ -165,8 +165,14 @@ void executeScript(Engine& e, bool defineMode) {
             resetGame(e);
             x.resetRequested = false;
         }
-        beforeStatement(e);
         char c = s.byte(s.scriptPos);
+        // Blanks, line feeds and separators only move on; the traps are looked at before statements.
+        if (c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~') {
+            ++s.scriptPos;
+            continue;
+        }
+        beforeStatement(e);
+        c = s.byte(s.scriptPos);  // a trap may have jumped
         // The save point: the state at the start of an empty page. Blanks, separators, comments and
         // labels change nothing it holds, so the statement after them takes it.
         if (e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint &&
