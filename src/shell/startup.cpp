@@ -59,6 +59,7 @@ void endWithFatalError(Engine& e, const ScriptError& err) {
     }
     e.fatal = err;
     e.exec.exitReason = "fatal";
+    if (e.sound.stopAll) e.sound.stopAll(e);  // no music under the error box
     e.platform.showFatalError(err.caption, err.text);
 }
 
