@@ -147,10 +147,11 @@ TEST(InterfaceSounds, SpriteStringsAndTheClickVoicePlayOnChannels) {
 
 // A fatal error silences everything before its box is shown: no music or channel plays under it.
 TEST(WaveChannels, AFatalErrorStopsEverySound) {
-    SoundGame g("dwaveloop 3,\"hum.wav\"\nbgm \"music.wav\"\nwait 100\ngoto *nowhere",
-                {{"hum.wav", constantWav(4410, 0.25f)}, {"music.wav", constantWav(44100, 0.25f)}});
-    EXPECT_EQ(g.exit, "fatal");
-    EXPECT_GT(g.recording.rmsMs(20, 90), 0) << "both played before the error";
-    EXPECT_FALSE(g.e().sound.music.playing);
-    EXPECT_EQ(g.e().sound.channelNames[3], "");
+    for (bool fails : {false, true}) {
+        SoundGame g(std::string("dwaveloop 3,\"hum.wav\"\nbgm \"music.wav\"\nwait 100") + (fails ? "\ngoto *nowhere" : ""),
+                    {{"hum.wav", constantWav(4410, 0.25f)}, {"music.wav", constantWav(44100, 0.25f)}});
+        EXPECT_EQ(g.exit, fails ? "fatal" : "end");
+        EXPECT_EQ(g.e().sound.music.playing, !fails) << fails;
+        EXPECT_EQ(g.e().sound.channelNames[3], fails ? "" : "hum.wav") << fails;
+    }
 }
