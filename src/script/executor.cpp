@@ -161,6 +161,7 @@ void executeScript(Engine& e, bool defineMode) {
             x.resetRequested = false;
         }
         beforeStatement(e);
+        markAndCheck(e.read, s.scriptPos);
         char c = s.byte(s.scriptPos);
         switch (c) {
         case '\0':
