@@ -128,11 +128,17 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
             if (skipKeyHeld(e) || e.read.skipMode) break;
         }
         if (c && !autoClick) {
-            if (in.rightDown && rightButton(e)) break;
+            if (in.rightDown) {
+                if (rightButton(e)) break;
+                e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
+            }
             // A wheel turned away from the player opens the backlog here; towards the player does nothing.
             if (in.lastMessage == LastMessage::Wheel) {
                 in.lastMessage = LastMessage::None;
-                if (in.lastParam > 0 && in.backlogViewer) in.backlogViewer(e);
+                if (in.lastParam > 0 && in.backlogViewer) {
+                    in.backlogViewer(e);
+                    if (!waitInterrupted(e)) e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
+                }
             }
         }
         animationTick(e);

@@ -70,27 +70,26 @@ TEST(ReadState, WithoutCheckingSkipRunsOn) {
 
 TEST(ReadState, IsskipReportsTheModes) {
     struct Case {
-        bool skip, autoMode;
+        const char* input;
         int expected;
-    } cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 2}, {true, true, 2}};
+    } cases[] = {{"click\n", 0}, {"menu 40006\n", 1}, {"menu 40019\n", 2}};
     for (const Case& c : cases) {
-        TestGame g({{"0.txt", head + "isskip %1\nskipoff\nisskip %2\nend\n"}});
-        g.e().read.skipMode = c.skip;
-        g.e().read.autoMode = c.autoMode;
-        EXPECT_EQ(g.run(), "end");
-        EXPECT_EQ(g.num(1), c.expected) << c.skip << c.autoMode;
+        TestGame g({{"0.txt", head + "kidokumode 0\nあ@\nisskip %1\nskipoff\nisskip %2\nend\n"}});
+        EXPECT_EQ(g.run(c.input), "end") << c.input;
+        EXPECT_EQ(g.num(1), c.expected) << c.input;
         EXPECT_EQ(g.num(2), 0);
     }
     TestGame bad({{"0.txt", head + "isskip $1\nend\n"}});
     bad.expectFatal("", "構文エラー", "isskipの引数は数字変数です。", "isskip");
 }
 
-// Automatic mode ends a click wait after its time on the virtual clock, per character when negative.
+// Automatic mode ends a click wait after its time on the virtual clock, per character of the display
+// string when negative (five kana and the `@`).
 TEST(ReadState, AutomaticModeWaitsItsTime) {
     struct Case {
         const char* setting;
         int expectedMs;
-    } cases[] = {{"automode_time 1000", 1000}, {"automode_time -100", 500}, {"automode_time2 0,300,5000", 300}};
+    } cases[] = {{"automode_time 1000", 1000}, {"automode_time -100", 600}, {"automode_time2 0,300,5000", 300}};
     for (const Case& c : cases) {
         TestGame g({{"0.txt", "*define\n" + std::string(c.setting) +
                                   "\ngame\n*start\ntextspeed 0\nあ@\nresettimer\nあいうえお@\ngettimer %1\nend\n"}});
