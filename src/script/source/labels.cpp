@@ -33,8 +33,7 @@ std::optional<LabelScanError> readName(const ScriptSource& s, int32_t& pos, std:
 
 }  // namespace
 
-std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t,
-                                             std::vector<LabelScanError>* duplicates) {
+std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t, LabelScanWatch* watch) {
     t.entries.clear();
     t.index.clear();
     int32_t pos = 0;
@@ -49,8 +48,8 @@ std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& 
             if (auto err = readName(s, pos, name)) return err;
             if (t.index.count(name)) {
                 LabelScanError twice{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
-                if (!duplicates) return twice;
-                duplicates->push_back(twice);
+                if (!watch) return twice;
+                watch->duplicates.push_back(twice);
                 continue;
             }
             if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
@@ -63,7 +62,9 @@ std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& 
             // Anything else skips the line.
             const char* from = s.at(pos);
             const void* lf = std::memchr(from, '\n', static_cast<size_t>(s.length - pos));
-            pos = lf ? static_cast<int32_t>(static_cast<const char*>(lf) - s.text.data()) : s.length;
+            int32_t end = lf ? static_cast<int32_t>(static_cast<const char*>(lf) - s.text.data()) : s.length;
+            if (watch && watch->skipped) watch->skipped(pos, end);
+            pos = end;
         }
     }
     return std::nullopt;
