@@ -29,8 +29,9 @@ FLOORS = [
     ("input", ["graphics"]),
     ("text", ["input"]),
     ("buttons", ["text"]),
+    ("persist", ["buttons"]),
     ("debug", ["buttons"]),
-    ("shell", ["buttons", "debug"]),
+    ("shell", ["persist", "debug"]),
     ("app", ["shell", "platform/headless", "platform/sdl"]),
 ]
 

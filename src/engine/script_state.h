@@ -46,6 +46,10 @@ struct CommandTable {
     // and the check made before every statement (the traps). Set when the families register.
     void (*showText)(Engine& e, const std::string& text) = nullptr;
     CommandFn beforeStatement = [](Engine&) {};
+    // The save point, taken at a statement start while the page is empty (set by the save files).
+    CommandFn takeSavePoint = nullptr;
+    // The files every slot shares, written once a click or button wait has lasted a second.
+    CommandFn longWaitSave = nullptr;
     // A statement whose name is no command is tried as a voice line (`v…`, `dv…`, `mv…`, the sound
     // module); true when it was one.
     bool (*voiceLine)(Engine& e, const std::string& name) = nullptr;

@@ -41,5 +41,5 @@ void reset(Engine& e) {
 
 }  // namespace
 
-extern const Module textModule = {"text", open, initTextTables, reset, nullptr, nullptr, dump, nullptr,
-                           saveReadState};
+extern const Module textModule = {"text", open, initTextTables, reset, nullptr, nullptr, dump, serializeTextRow,
+                           nullptr};

@@ -10,7 +10,10 @@
 
 namespace {
 
-const char* const readStateFile = "kidoku.dat";
+// In the save folder's `savedir` folder when the script named one.
+std::string readStateFile(const Engine& e) {
+    return e.saves.saveDir.empty() ? std::string("kidoku.dat") : e.saves.saveDir + "\\kidoku.dat";
+}
 
 // kidokuskip: one bit per byte of the script, filled from the file; a missing or short file leaves
 // the rest unread, a longer one gives only what the script has room for.
@@ -18,7 +21,7 @@ void cmdKidokuskip(Engine& e) {
     ReadState& r = e.read;
     r.bits.assign(static_cast<size_t>(std::max(e.src.length, 0)) / 8, 0);
     r.tracked = true;
-    if (std::optional<std::vector<char>> file = e.saveFiles.readAll(readStateFile, r.bits.size()))
+    if (std::optional<std::vector<char>> file = e.saveFiles.readAll(readStateFile(e), r.bits.size()))
         std::memcpy(r.bits.data(), file->data(), std::min(file->size(), r.bits.size()));
 }
 
@@ -55,7 +58,7 @@ void cmdAutomode(Engine&) {}
 void saveReadState(Engine& e) {
     const ReadState& r = e.read;
     if (!r.tracked || r.bits.empty()) return;
-    FileStatus s = e.saveFiles.write(readStateFile, r.bits.data(), r.bits.size());
+    FileStatus s = e.saveFiles.write(readStateFile(e), r.bits.data(), r.bits.size());
     if (s != FileStatus::ok && !isRefusal(s)) std::fprintf(stderr, "velmora: cannot write \"kidoku.dat\"\n");
 }
 
