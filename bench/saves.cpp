@@ -103,7 +103,7 @@ void BM_LoadAndRebuild(benchmark::State& state) {
 // The floor: the same bytes written to a file with one write, and read back with one read.
 void BM_WriteFloor(benchmark::State& state) {
     SavedGame& g = game();
-    const std::vector<uint8_t>& bytes = g.e.saves.snapshot.bytes();
+    std::span<const uint8_t> bytes = g.e.saves.snapshot.bytes();
     std::string path = g.dir + "/floor.dat";
     for (auto _ : state) {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
