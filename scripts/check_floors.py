@@ -28,7 +28,8 @@ FLOORS = [
     ("text", ["input"]),
     ("buttons", ["text"]),
     ("debug", ["buttons"]),
-    ("shell", ["buttons", "debug"]),
+    ("plugin", ["buttons"]),
+    ("shell", ["buttons", "debug", "plugin"]),
     ("app", ["shell", "platform/headless", "platform/sdl"]),
 ]
 

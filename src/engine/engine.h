@@ -15,6 +15,7 @@
 #include "engine/graphics_state.h"
 #include "engine/input_state.h"
 #include "engine/modules.h"
+#include "engine/plugin_state.h"
 #include "engine/script_state.h"
 #include "engine/text_state.h"
 #include "engine/window_state.h"
@@ -76,6 +77,7 @@ struct Engine {
     ButtonTable buttons;
     Choices choices;
     DebugState debug;
+    Plugins plugins;
 
     std::optional<ScriptError> fatal;
     std::vector<MessageRecord> messages;  // every message box shown, for the state dump

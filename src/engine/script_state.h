@@ -46,6 +46,8 @@ struct CommandTable {
     // and the check made before every statement (the traps). Set when the families register.
     void (*showText)(Engine& e, const std::string& text) = nullptr;
     CommandFn beforeStatement = [](Engine&) {};
+    // What `game` starts besides the game proper: the layer plug-ins' initialisation.
+    CommandFn startGame = [](Engine&) {};
     // What the interpreter hands to the window procedure below it: the one unclamped store into a
     // numeric variable (script/variables.h), for a click given to lr_trap_value and the debug menu's
     // hand-set variable.

@@ -9,7 +9,7 @@
 #include "window/window.h"
 
 extern const Module scriptModule, archiveModule, graphicsModule, inputModule, textModule, buttonsModule;
-extern const Module debugModule;
+extern const Module debugModule, pluginModule;
 
 namespace {
 
@@ -37,7 +37,8 @@ const Module shellModule = {"shell", openWindow, defineWindow, nullptr, nullptr,
                             nullptr, nullptr};
 
 const Module* const moduleTable[] = {&scriptModule, &archiveModule, &graphicsModule, &inputModule,
-                                     &textModule,   &buttonsModule, &debugModule, &shellModule};
+                                     &textModule,   &buttonsModule, &debugModule, &pluginModule,
+                                     &shellModule};
 
 }  // namespace
 
