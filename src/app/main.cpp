@@ -167,8 +167,6 @@ int parse(int argc, char** argv, CommandLine& cl) {
     cl.engine.gameDir = positional.empty() ? bundledDemoFolder() : positional[0];
     if (!cl.input.empty() && !cl.headless) return usageError("--input works with --headless only");
     if (!cl.audioOut.empty() && !cl.headless) return usageError("--audio-out works with --headless only");
-    if (!cl.audioOut.empty())
-        std::fprintf(stderr, "velmora: this build plays no sound yet, so --audio-out writes nothing\n");
     return -1;
 }
 
@@ -264,6 +262,11 @@ int play(const CommandLine& cl) {
     auto writeShot = [&](const std::string& path) {
         if (!writePng(e.screen.displaySurface, path)) std::fprintf(stderr, "velmora: cannot write %s\n", path.c_str());
     };
+    if (headless && !cl.audioOut.empty() && !headless->setAudioOut(cl.audioOut)) {
+        releaseInstanceLock(lock, e.options.saveDir);
+        std::fprintf(stderr, "velmora: cannot write %s\n", cl.audioOut.c_str());
+        return 2;
+    }
     if (headless) {
         headless->onDump = writeDump;
         headless->onScreenshot = writeShot;
@@ -277,6 +280,7 @@ int play(const CommandLine& cl) {
         signal = end.signal;
     }
     shutdownEngine(e);
+    if (headless && !headless->finishAudio()) std::fprintf(stderr, "velmora: cannot write %s\n", cl.audioOut.c_str());
     if (!cl.dump.empty()) writeDump(cl.dump);
     if (!cl.screenshot.empty()) writeShot(cl.screenshot);
     releaseInstanceLock(lock, e.options.saveDir);

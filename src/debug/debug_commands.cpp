@@ -45,7 +45,8 @@ void cmdGrptest(Engine& e) {
     blit(colour, 0, 0, shown, 0, 0, w, h);
     presentToWindow(e, shown, {0, 0, w - 1, h - 1});
     std::string report = histogramReport(name, differenceHistogram(colour));
-    FileStatus s = e.files.write("out.txt", report.data(), report.size());
+    // Beside the game's other written files: the save folder (the game folder unless told otherwise).
+    FileStatus s = e.saveFiles.write("out.txt", report.data(), report.size());
     if (s != FileStatus::ok && !isRefusal(s)) std::fprintf(stderr, "velmora: grptest: cannot write \"out.txt\"\n");
 }
 

@@ -48,6 +48,24 @@ bool isLetter(char c) {
     char l = static_cast<char>(c | 0x20);
     return (l >= 'a' && l <= 'z') || c == '_';
 }
+// A quick hash of a line from its length and three words of it (its start, middle and end): lines
+// that share them only cost a comparison, as every hit is compared byte for byte.
+uint64_t lineHash(std::string_view l) {
+    auto word = [&](size_t at) {
+        uint64_t w = 0;
+        std::memcpy(&w, l.data() + at, std::min<size_t>(8, l.size() - at));
+        return w;
+    };
+    uint64_t h = l.size() * 0x9E3779B97F4A7C15ull;
+    if (l.empty()) return h;
+    for (size_t at : {size_t{0}, l.size() / 2, l.size() > 8 ? l.size() - 8 : 0}) h = (h ^ word(at)) * 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 31);
+}
+
+bool startsDeclaration(char c) {
+    char l = static_cast<char>(c | 0x20);
+    return l == 'n' || l == 's' || l == 'd' || l == 'k' || l == 'a';
+}
 bool statementEnd(char c) { return c == '\n' || c == ':' || c == ';' || c == '\0'; }
 
 // The text of a script error's message: the box text up to the blank line before its place.
@@ -147,15 +165,16 @@ void Checker::checkLabels() {
 // The first walk: notes every line that is not empty or a comment, and runs the declarations, each
 // by the engine's own command.
 void Checker::declarationWalk() {
+    lines_.reserve(static_cast<size_t>(s.length) / 32);  // lines are seldom shorter
     for (int32_t pos = 0; pos < s.length;) {
         int32_t start = pos;
         while (isBlank(s.byte(pos))) ++pos;
         char c = s.byte(pos);
         int32_t end = pos;
         skipLine(end);
-        if (c != '\n' && c != ';' && c != '\0') lines_.push_back({start, end, !isLetter(c) && !std::strchr("*:~", c)});
+        if (c != '\n' && c != ';' && c != '\0') lines_.push_back({start, end, !isLetter(c) && c != '*' && c != ':' && c != '~'});
         // Only names that begin as a declaration does are read; one declaration may follow another.
-        while (isLetter(c) && std::strchr("nsdkaNSDKA", c)) {
+        while (startsDeclaration(c)) {
             s.scriptPos = pos;
             try {
                 std::string name = readToken(e);
@@ -181,10 +200,11 @@ void Checker::label(const std::string& name, const std::string& command) {
 
 void Checker::literal(const std::string& text, const std::string& command, int32_t at) {
     if (namesNoResource.count(command)) return;
+    // An image tag: filters in <…>, then `:` and the attributes up to `;`, then the file.
     std::string name = text;
-    if (!name.empty() && name[0] == ':') {
-        size_t semicolon = name.find(';');
-        if (semicolon == std::string::npos) return;
+    size_t colon = name.find(':'), semicolon = name.find(';');
+    if (colon != std::string::npos && (colon == 0 || name[0] == '<')) {
+        if (semicolon == std::string::npos || semicolon < colon) return;
         name = name.substr(semicolon + 1);
     }
     std::string lower = lowerAscii(name);
@@ -322,10 +342,16 @@ void Checker::step(int32_t& pos) {
 }
 
 // Games repeat many command lines word for word; what a line names is checked against tables that no
-// longer change, so a line found clean once is clean wherever it appears again.
+// longer change, so a line found clean once is clean wherever it appears again. The lines found clean
+// are remembered in a table of fixed size, a newer line taking the place of an older one.
 void Checker::checkWalk() {
-    std::unordered_map<std::string_view, int> clean;  // line -> its commands; keys point into the script
-    clean.reserve(lines_.size() / 8);
+    struct CleanLine {
+        uint64_t hash = 0;
+        int32_t start = -1, length = 0;
+        int commands = 0;
+    };
+    constexpr size_t slots = size_t{1} << 16;
+    std::vector<CleanLine> clean(slots);
     int32_t pos = 0;
     for (const LineSpan& l : lines_) {
         if (l.start < pos) continue;  // read already, by a statement that ran past its line
@@ -334,8 +360,11 @@ void Checker::checkWalk() {
             continue;
         }
         std::string_view line(s.at(l.start), static_cast<size_t>(l.end - l.start));
-        if (auto it = clean.find(line); it != clean.end()) {
-            report.commands += it->second;
+        size_t hash = lineHash(line);
+        CleanLine& slot = clean[hash & (slots - 1)];
+        if (slot.hash == hash && slot.length == l.end - l.start &&
+            std::memcmp(s.at(slot.start), line.data(), line.size()) == 0) {
+            report.commands += slot.commands;
             pos = l.end;
             continue;
         }
@@ -345,7 +374,7 @@ void Checker::checkWalk() {
         pos = l.start;
         while (pos < l.end) step(pos);
         if (pos == l.end && report.findings.size() == findings && inDefine == define)
-            clean.emplace(line, report.commands - commands);
+            slot = {hash, l.start, l.end - l.start, report.commands - commands};
     }
 }
 

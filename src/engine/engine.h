@@ -17,6 +17,7 @@
 #include "engine/modules.h"
 #include "engine/plugin_state.h"
 #include "engine/script_state.h"
+#include "engine/sound_state.h"
 #include "engine/text_state.h"
 #include "engine/window_state.h"
 #include "platform/game_files.h"
@@ -76,6 +77,7 @@ struct Engine {
     Traps traps;
     ButtonTable buttons;
     Choices choices;
+    SoundState sound;
     DebugState debug;
     Plugins plugins;
 

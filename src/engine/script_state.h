@@ -48,6 +48,9 @@ struct CommandTable {
     CommandFn beforeStatement = [](Engine&) {};
     // What `game` starts besides the game proper: the layer plug-ins' initialisation.
     CommandFn startGame = [](Engine&) {};
+    // A statement whose name is no command is tried as a voice line (`v…`, `dv…`, `mv…`, the sound
+    // module); true when it was one.
+    bool (*voiceLine)(Engine& e, const std::string& name) = nullptr;
     // What the interpreter hands to the window procedure below it: the one unclamped store into a
     // numeric variable (script/variables.h), for a click given to lr_trap_value and the debug menu's
     // hand-set variable.

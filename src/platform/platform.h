@@ -88,6 +88,14 @@ struct CursorImage {
     std::vector<uint8_t> rgba;
 };
 
+// What the audio output pulls: `frames` interleaved stereo 16-bit frames at 44.1 kHz. The window
+// build calls it from its audio thread, the headless build as virtual time passes.
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+    virtual void pull(int16_t* out, int frames) = 0;
+};
+
 enum class BoxButtons { Ok, OkCancel, YesNo, RetryCancel };
 enum class BoxIcon { None, Info, Warning, Error, Question };
 enum class BoxAnswer { Ok, Cancel, Yes, No, Retry };
@@ -164,6 +172,8 @@ public:
     virtual void minimizeWindow() {}
     // The window's mouse cursor: the picture, or the standard arrow when null.
     virtual void setCursor(const CursorImage* image) = 0;
+    // Starts pulling the engine's mixer (null: stop pulling; the output plays silence).
+    virtual void startAudio(AudioSource* source) { (void)source; }
     // The author's debug window, a second window placed below the main one: a text field (Shift-JIS)
     // and the "ステップ実行" check box, which starts unticked each time the window opens. Its close
     // box comes back as an Event of type DebugClosed.

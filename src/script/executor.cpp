@@ -266,8 +266,6 @@ void runResolved(Engine& e, const DecodedCommand& d) {
     std::string name = (!read.empty() && read[0] == '_') ? read.substr(1) : read;
     if (const char* family = catalogueFamily(name))
         fatalSjis(e, sj("命令エラー"), sj("命令\"") + name + sj("\"（") + sj(family) + sj("）はこのエンジンではまだ使えません。"));
-    if (!name.empty() && (name[0] == 'v' || name.compare(0, 2, "dv") == 0 || name.compare(0, 2, "mv") == 0))
-        fatalSjis(e, sj("命令エラー"), sj("音声命令\"") + name + sj("\"は音声の再生がまだ使えないため実行できません。"));
     fatalSjis(e, sj("構文エラー"), sj("不正な命令\"") + read + sj("\"です。"));
 }
 
@@ -280,7 +278,10 @@ void dispatchCommand(Engine& e, const std::string& read) {
     }
     if (e.debug.windowOpen) traceCommand(e, read);
     DecodedCommand d = resolveCommand(e, read);
-    if (d.user < 0 && !d.fn) unknownCommand(e, read);
+    if (d.user < 0 && !d.fn) {
+        if (e.commands.voiceLine && e.commands.voiceLine(e, read)) return;
+        unknownCommand(e, read);
+    }
     runResolved(e, d);
 }
 
@@ -304,7 +305,10 @@ void runCommandStatement(Engine& e) {
     }
     if (e.debug.windowOpen) traceCommand(e, name);
     DecodedCommand d = resolveCommand(e, name);
-    if (d.user < 0 && !d.fn) unknownCommand(e, name);
+    if (d.user < 0 && !d.fn) {
+        if (e.commands.voiceLine && e.commands.voiceLine(e, name)) return;
+        unknownCommand(e, name);
+    }
     Decoded entry;
     entry.kind = DecodedKind::Command;
     entry.end = e.src.scriptPos;

@@ -220,6 +220,7 @@ int32_t readNumericArgument(Engine& e) {
             return value;
         }
     }
+    if (e.decoded.disabled) return readExpressionSlow(e, nullptr);  // nothing is remembered
     std::vector<ExprOp> program;
     int32_t value = readExpressionSlow(e, &program);
     rememberExpression(e, start, e.src.scriptPos, program);

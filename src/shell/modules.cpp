@@ -8,7 +8,7 @@
 #include "shell/shell.h"
 #include "window/window.h"
 
-extern const Module scriptModule, archiveModule, graphicsModule, inputModule, textModule, buttonsModule;
+extern const Module scriptModule, archiveModule, soundModule, graphicsModule, inputModule, textModule, buttonsModule;
 extern const Module debugModule, pluginModule;
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 void openWindow(Engine& e) { registerWindowCommands(e.commands); }
 void defineWindow(Engine& e) { buildDefaultMenu(e.window); }
 
-// The run's own keys: how it ended, the clock, the message boxes, and the sound until it exists.
+// The run's own keys: how it ended, the clock, the message boxes.
 void dumpRun(const Engine& e, nlohmann::json& d) {
     d["exit"] = e.exec.exitReason;
     d["time_ms"] = e.platform.nowMs();
@@ -26,7 +26,6 @@ void dumpRun(const Engine& e, nlohmann::json& d) {
                       {"file", e.fatal->file},
                       {"line", e.fatal->line}};
     }
-    d["sound"] = {{"bgm", ""}, {"channels", nlohmann::json::object()}};
     nlohmann::json messages = nlohmann::json::array();
     for (const MessageRecord& m : e.messages)
         messages.push_back({{"caption", sjisToUtf8(m.caption)}, {"text", sjisToUtf8(m.text)}});
@@ -36,9 +35,8 @@ void dumpRun(const Engine& e, nlohmann::json& d) {
 const Module shellModule = {"shell", openWindow, defineWindow, nullptr, nullptr, nullptr, dumpRun,
                             nullptr, nullptr};
 
-const Module* const moduleTable[] = {&scriptModule, &archiveModule, &graphicsModule, &inputModule,
-                                     &textModule,   &buttonsModule, &debugModule, &pluginModule,
-                                     &shellModule};
+const Module* const moduleTable[] = {&scriptModule, &archiveModule, &soundModule, &graphicsModule, &inputModule,
+                                     &textModule,   &buttonsModule, &debugModule, &pluginModule, &shellModule};
 
 }  // namespace
 

@@ -32,6 +32,7 @@ void loadGame(Engine& e) {
                   sj("スクリプトが大きすぎます（") + std::to_string(load.size) + sj("バイト、最大") +
                       std::to_string(maxScriptBytes >> 20) + sj("MB）。"));
     clearDecodeCache(e);
+    e.debug.lines = LineIndex{};  // the debug window places statements in the script just loaded
     FirstLineOptions o = readFirstLineOptions(e.src, e.screen.screenWidth);
     if (o.screenWidth) {
         e.screen.screenWidth = o.screenWidth;

@@ -88,10 +88,11 @@ void volumeDialog(Engine& e) {
     s[1] = {sj("効果音"), 0, 100, w.effectAttenuation, true, true};
     s[2] = {sj("ＢＧＭ"), 0, 100, w.musicAttenuation, !w.musicSliderDeleted, true};
     if (w.musicSliderDeleted) s.pop_back();
-    auto apply = [&w](const std::vector<Slider>& v) {
+    auto apply = [&e, &w](const std::vector<Slider>& v) {
         w.voiceAttenuation = v[0].value;
         w.effectAttenuation = v[1].value;
         if (v.size() > 2) w.musicAttenuation = v[2].value;
+        if (e.sound.settingsChanged) e.sound.settingsChanged(e);  // moving a slider applies at once
     };
     e.platform.sliderDialog(sj("ボリューム"), s, apply);
     apply(s);
@@ -180,6 +181,7 @@ void menuCommand(Engine& e, int id) {
     case MenuCdOn: case MenuCdOff:
         w.cdOn = (id == MenuCdOn);
         radioCheck(e, id, {MenuCdOn, MenuCdOff});
+        if (e.sound.settingsChanged) e.sound.settingsChanged(e);  // CD on plays the recorded track
         break;
     case MenuVolume: volumeDialog(e); break;
     case MenuKidokuOn: case MenuKidokuOff:

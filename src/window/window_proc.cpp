@@ -54,6 +54,13 @@ void mouseUp(Engine& e, const Event& ev) {
             return;
         }
         in.leftClicked = true;
+        // A click ends a `v` voice line.
+        MusicState& mu = e.sound.music;
+        if (mu.waveStopsOnClick) {
+            e.sound.mixer->setStream(StreamWave, nullptr);
+            mu.waveName.clear();
+            mu.waveStopsOnClick = false;
+        }
         giveClickValue(e, 1);
     } else if (ev.button == MouseButton::Right) {
         in.lastMessage = LastMessage::RightUp;

@@ -65,7 +65,7 @@ const char* plantedScript =
     "textgosub *tg\n"                              // 17
     "if %1==1 && lchk *lost goto *nope\n"          // 18
     "lsp 1,\":a;sprite.bmp\",0,0\n"                // 19
-    "lsp 2,\":a;nosprite.bmp\",0,0\n"              // 20
+    "lsp 2,\"<b128>:a;nosprite.bmp\",0,0\n"        // 20
     "mycmd 1\n"                                    // 21
     "mov %2,%1+\n"                                 // 22
     "あいうえお\n"                                 // 23

@@ -1,7 +1,10 @@
 #include "platform/headless/headless.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -124,9 +127,84 @@ void HeadlessPlatform::checkRealTime() const {
 }
 
 void HeadlessPlatform::sleepMs(uint32_t ms) {
-    now_ += ms;
+    int64_t to = now_ + ms;
+    if (audioFile_) writeAudioUntil(std::min(to, maxMs_));
+    now_ = to;
     if (now_ >= maxMs_) throw RunEnd{"time-limit"};
     checkRealTime();
+}
+
+namespace {
+
+void putWavHeader(std::FILE* f, uint64_t frames) {
+    uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(frames * 4, 0xffffffffu - 36));
+    std::vector<uint8_t> h;
+    auto tag = [&](const char* t) { h.insert(h.end(), t, t + 4); };
+    auto le = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) h.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    tag("RIFF");
+    le(36 + data, 4);
+    tag("WAVE");
+    tag("fmt ");
+    le(16, 4);
+    le(1, 2);       // PCM
+    le(2, 2);       // stereo
+    le(44100, 4);
+    le(44100 * 4, 4);
+    le(4, 2);
+    le(16, 2);
+    tag("data");
+    le(data, 4);
+    std::fseek(f, 0, SEEK_SET);
+    std::fwrite(h.data(), 1, h.size(), f);
+    std::fseek(f, 0, SEEK_END);
+}
+
+// The output frames of the first `ms` milliseconds of virtual time.
+uint64_t framesAt(int64_t ms) { return static_cast<uint64_t>(ms) * 441 / 10; }
+
+}  // namespace
+
+bool HeadlessPlatform::setAudioOut(const std::string& path) {
+    audioPath_ = path;
+    audioTemp_ = path + ".part";
+    audioFile_ = std::fopen(audioTemp_.c_str(), "wb");
+    if (!audioFile_) return false;
+    putWavHeader(audioFile_, 0);
+    audioFrames_ = 0;
+    return true;
+}
+
+void HeadlessPlatform::writeAudioUntil(int64_t to) {
+    uint64_t end = framesAt(to);
+    static constexpr int kChunk = 4096;
+    int16_t buf[2 * kChunk];
+    while (audioFrames_ < end) {
+        int n = static_cast<int>(std::min<uint64_t>(end - audioFrames_, kChunk));
+        if (audio_) audio_->pull(buf, n);
+        else std::fill(buf, buf + 2 * n, int16_t{0});
+        std::fwrite(buf, sizeof(int16_t), 2 * static_cast<size_t>(n), audioFile_);
+        audioFrames_ += static_cast<uint64_t>(n);
+    }
+}
+
+bool HeadlessPlatform::finishAudio() {
+    if (!audioFile_) return true;
+    putWavHeader(audioFile_, audioFrames_);
+    bool ok = std::fflush(audioFile_) == 0 && !std::ferror(audioFile_);
+    ok = std::fclose(audioFile_) == 0 && ok;
+    audioFile_ = nullptr;
+    if (ok) ok = std::rename(audioTemp_.c_str(), audioPath_.c_str()) == 0;
+    if (!ok) std::remove(audioTemp_.c_str());
+    return ok;
+}
+
+HeadlessPlatform::~HeadlessPlatform() {
+    if (audioFile_) {
+        std::fclose(audioFile_);
+        std::remove(audioTemp_.c_str());
+    }
 }
 
 void HeadlessPlatform::awaitPlayer(AwaitKind) {

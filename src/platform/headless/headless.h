@@ -1,6 +1,7 @@
 // No window: a virtual clock that moves only when the engine sleeps, and player input from a script.
 #pragma once
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -24,6 +25,13 @@ public:
     // Reads the scripted input; returns false and an explanation when a line cannot be understood.
     bool loadInput(const std::string& text, std::string& error);
     void setMaxMs(int64_t ms) { maxMs_ = ms; }
+    // --audio-out: from virtual time 0 on, every frame of the mixer goes into a 44.1 kHz 16-bit
+    // stereo WAV file, so a sound started at t ms begins at frame t * 44.1. Written aside and renamed
+    // into place by finishAudio. False when the file cannot be made.
+    bool setAudioOut(const std::string& path);
+    // Completes the WAV file's header and puts it in place; false when that failed.
+    bool finishAudio();
+    ~HeadlessPlatform() override;
 
     std::function<void(const std::string&)> onDump;        // `dump FILE`
     std::function<void(const std::string&)> onScreenshot;  // `screenshot FILE`
@@ -56,6 +64,7 @@ public:
     void dropPendingClicks() override;
     void warpPointer(int x, int y) override { px_ = x; py_ = y; }
     // No window: the cursor is only recorded.
+    void startAudio(AudioSource* source) override { audio_ = source; }
     void setCursor(const CursorImage* image) override {
         customCursor_ = image != nullptr;
         if (image) cursor_ = *image;
@@ -81,6 +90,13 @@ private:
     bool takeEvent(const ScriptedLine& l, Event& ev);
     void pushPointerEvents(const ScriptedLine& l, bool right);
 
+    // Mixes the frames of virtual time [now_, to) into the audio file.
+    void writeAudioUntil(int64_t to);
+
+    AudioSource* audio_ = nullptr;
+    std::FILE* audioFile_ = nullptr;
+    std::string audioPath_, audioTemp_;
+    uint64_t audioFrames_ = 0;
     std::deque<ScriptedLine> lines_;
     std::deque<Event> pending_;  // events of one line not yet handed over (press, then release)
     int64_t now_ = 0;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "core/surface.h"
@@ -73,6 +74,7 @@ SdlPlatform::SdlPlatform(const WorldStart& world)
     : startDate_(world.date), startedAt_(std::chrono::steady_clock::now()), seed_(world.seed.value_or(tickCountSeed())) {}
 
 SdlPlatform::~SdlPlatform() {
+    if (audioDevice_) SDL_CloseAudioDevice(audioDevice_);
     debug_.reset();  // before SDL is shut down
     if (imgui_) {
         ImGui_ImplSDLRenderer_Shutdown();
@@ -85,6 +87,40 @@ SdlPlatform::~SdlPlatform() {
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
+}
+
+void SdlPlatform::audioCallback(void* self, uint8_t* stream, int bytes) {
+    auto* p = static_cast<SdlPlatform*>(self);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    int frames = bytes / 4;
+    if (p->audio_) p->audio_->pull(out, frames);
+    else std::memset(stream, 0, static_cast<size_t>(bytes));
+}
+
+void SdlPlatform::startAudio(AudioSource* source) {
+    if (!audioDevice_ && source) {
+        if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            std::fprintf(stderr, "velmora: no sound (%s)\n", SDL_GetError());
+            return;
+        }
+        SDL_AudioSpec want{}, have{};
+        want.freq = 44100;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = audioCallback;
+        want.userdata = this;
+        audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!audioDevice_) {
+            std::fprintf(stderr, "velmora: no sound (%s)\n", SDL_GetError());
+            return;
+        }
+        SDL_PauseAudioDevice(audioDevice_, 0);
+    }
+    if (!audioDevice_) return;
+    SDL_LockAudioDevice(audioDevice_);
+    audio_ = source;
+    SDL_UnlockAudioDevice(audioDevice_);
 }
 
 bool SdlPlatform::open(std::string& why) {

@@ -63,6 +63,11 @@ public:
     void minimizeWindow() override;
     bool readGamepad(GamepadState& state) override;
     void setCursor(const CursorImage* image) override;
+    // Opens the sound card on first use (44.1 kHz 16-bit stereo, 1024-frame buffers); without one
+    // the game plays silently.
+    void startAudio(AudioSource* source) override;
+    // The audio device is open (for tests).
+    bool audioOpen() const { return audioDevice_ != 0; }
     void showDebugWindow(bool open) override;
     void setDebugText(const std::string& sjis) override;
     bool debugStepTicked() override;
@@ -80,6 +85,10 @@ public:
     bool itemRect(int key, float& x0, float& y0, float& x1, float& y1) const;
 
 private:
+    static void audioCallback(void* self, uint8_t* stream, int bytes);
+    uint32_t audioDevice_ = 0;
+    AudioSource* audio_ = nullptr;  // guarded by the device's lock
+
     struct MenuItemUtf8 {
         std::string label;  // UTF-8, made unique for the GUI
         int id = 0;

@@ -1,0 +1,67 @@
+// The sound's side of the engine: the music, MIDI, CD and single wave sound, the wave channels'
+// volumes and the mixer that plays them all. The save files hold the music fields (musicName,
+// saveWithGame, loopStartFlag, loopStartText, playMode ...), the environment file the volumes and
+// the down mode.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sound/mix/mixer.h"
+
+struct Engine;
+struct MidiSynth;  // sound/mix/midi.h
+
+// The `bgm` family, `loopbgm`, MIDI, CD and `wave` state, one instance for the run.
+struct MusicState {
+    std::string musicName;      // the last bgm-family name, kept for looping, saving and envdata
+    bool playing = false;       // music runs
+    bool looping = false;       // and restarts at its end
+    bool saveWithGame = false;  // bgm, bgmsave, loopbgm set it; bgmonce clears it: loading replays
+    bool loopStartFlag = false; // the "(x)name" form of bgm
+    std::string loopStartText;  // x as written
+    int32_t playMode = 0;       // how the music was started: 0 none, 1 bgm looping, 2 bgmonce/bgmsave, 3 loopbgm
+    int32_t fadeOutMs = 0, fadeInMs = 0;
+    int32_t cdFadeOutMs = 1000;
+    bool downMode = false;      // bgmdownmode; persisted in envdata
+    bool fadeRunning = false;
+    bool voiceMusic = false;    // the music is an `mv` voice line at the voice volume
+
+    // loopbgm: the intro on channel 198, the loop on 199; phase 0 idle, 1 intro, 2 loop.
+    std::string introName, loopName;
+    int32_t loopPhase = 0;
+
+    // MIDI (play with a file name).
+    std::string midiName;
+    bool midiLoop = false;
+
+    // CD tracks: cd/trackNN files of the game folder.
+    int32_t cdTrack = -1;       // -1 none
+    bool cdLoop = false;
+    bool cdPlaying = false;
+    int32_t cdVolume = 65535;   // the CD tracks' own gain, 0-65535 (getcdvol / setcdvol)
+    int32_t cdRestoreVolume = 0;
+    std::string cdDrive;        // the folder chkcdfile found the file in (empty: the game's cd/)
+
+    // The single wave sound of `wave` / `waveloop` / the `v` shorthand.
+    std::string waveName;
+    bool waveLoop = false;
+    bool waveDemo = false;      // mode_wave_demo: wave plays while skipping
+    bool waveStopsOnClick = false;  // a `v` voice line: a left click stops it
+
+    std::vector<std::string> soundPressPlugins;  // "ext|library", at most 50
+};
+
+struct SoundState {
+    MusicState music;
+    // Wave channels: the file each holds (for the dump) and whether it waits for a missing voice.
+    std::string channelNames[kWaveChannels];
+    bool noVoiceLoadError = false;  // nodv
+    std::string clickVoice[3];      // clickvoice: click wait, page wait, (third as given)
+    // The mixer, shared with the audio output that pulls it.
+    std::shared_ptr<Mixer> mixer = std::make_shared<Mixer>();
+    std::shared_ptr<MidiSynth> midi;  // made at the first MIDI play (the sound font is large)
+    // The volume dialog and the menu report changed settings through this (set by the sound module).
+    void (*settingsChanged)(Engine& e) = nullptr;
+};
