@@ -12,6 +12,7 @@
 #include "window/window.h"
 #include "text/choices.h"
 #include "input/waits.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ struct Wait {
 
 bool interrupted(const Engine& e) { return e.exec.resetRequested || e.exec.closing || e.exec.waitResetRequested; }
 
-// Until the wave channels exist the voice channel is always silent.
-bool voiceSilent(const Engine&) { return true; }
+bool voiceSilent(const Engine& e) { return !channelPlaying(e, kVoiceChannel); }
 
 bool isSpriteButton(const Button& b) { return b.kind == ButtonKind::Sprite; }
 int spriteOf(const Button& b) { return -1 - b.sourceY; }

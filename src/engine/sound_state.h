@@ -64,4 +64,6 @@ struct SoundState {
     std::shared_ptr<MidiSynth> midi;  // made at the first MIDI play (the sound font is large)
     // The volume dialog and the menu report changed settings through this (set by the sound module).
     void (*settingsChanged)(Engine& e) = nullptr;
+    // Stops every sound (before `winexec` starts a program; set by the sound module).
+    void (*stopAll)(Engine& e) = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "script/reader.h"
 #include "script/variables.h"
 #include "engine/engine.h"
+#include "sound/sound.h"
 
 namespace {
 
@@ -488,13 +489,17 @@ void runSpriteString(Engine& e, const std::string& str) {
             break;
         }
         case 'S': case 's': {
-            number();
+            int32_t channel = number();
             if (p[i] != ',') badSpriteString(e, str);
             ++i;
             if (p[i] != '(') badSpriteString(e, str);
+            int32_t from = ++i;
             while (p[i] && p[i] != ')') ++i;
+            std::string file(p + from, p + i);
             if (p[i]) ++i;
-            // The wave channels play (or stop) the named file once the sound subsystem exists.
+            // S n,(file) plays the file once on wave channel n; S n,() stops the channel.
+            if (file.empty()) stopChannel(e, channel);
+            else loadChannel(e, channel, file, true, false);
             break;
         }
         default:

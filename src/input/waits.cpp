@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "window/window.h"
 #include "graphics/graphics.h"
+#include "sound/sound.h"
 
 bool skipKeyHeld(Engine& e) {
     return e.platform.keyHeld(KeyControl) && (!e.input.ctrlAlt || e.platform.keyHeld(KeyAlt));
@@ -64,7 +65,10 @@ int64_t autoModeWait(Engine& e) {
     int32_t t = e.window.autoWaitSlider.value;
     return t >= 0 ? int64_t(t) : int64_t(e.input.lastDisplayChars) * -int64_t(t);
 }
-bool autoModeDue(Engine& e, uint32_t start, uint32_t now) { return int64_t(now - start) >= autoModeWait(e); }
+// The automatic mode goes on once its time has passed and the voice has ended.
+bool autoModeDue(Engine& e, uint32_t start, uint32_t now) {
+    return int64_t(now - start) >= autoModeWait(e) && !channelPlaying(e, kVoiceChannel);
+}
 
 // When the click wait next has something to do by itself: the cursor's next cell, the automatic
 // click or the automatic mode's end.
@@ -130,7 +134,8 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
         animationTick(e);
         if (c && advanceCursor(*c, e.platform.nowMs())) showCursorCell(e, *c, bg);
     }
-    // The click sound (clickvoice) plays here unless skipping.
+    // The click sound of this cursor's wait (clickvoice), unless skipping.
+    if (!waitInterrupted(e) && !e.read.skipMode && !skipKeyHeld(e)) playClickVoice(e, cursor == 1 ? 1 : 0);
     if (c) {
         restoreBackground(e.screen.displaySurface, bg);
         presentToWindow(e, e.screen.displaySurface, bg.rect);

@@ -28,6 +28,7 @@ void cmdWinexec(Engine& e) {
         std::fprintf(stderr, "velmora: winexec \"%s\" not run (start with --allow-exec to allow programs)\n", shown.c_str());
         return;
     }
+    if (e.sound.stopAll) e.sound.stopAll(e);  // the program takes the stage: music and sounds stop
     std::unique_ptr<StartedProgram> program = startCommandLine(shown, e.options.gameDir);
     if (!program) {
         std::fprintf(stderr, "velmora: winexec \"%s\" could not be started\n", shown.c_str());

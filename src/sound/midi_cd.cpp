@@ -121,6 +121,18 @@ void cmdSetcdrestorevol(Engine& e) { e.sound.music.cdRestoreVolume = readNumeric
 void cmdResetcdrestorevol(Engine& e) { e.sound.music.cdRestoreVolume = 0; }
 void cmdRestorecdvol(Engine& e) { setCdVolume(e, e.sound.music.cdRestoreVolume); }
 
+// config.txt's "cdfadeoff" line: the CD never fades when it stops. Read when a fade would start, which
+// is seldom.
+bool cdFadeSwitchedOff(Engine& e) {
+    auto text = e.files.readAll("config.txt", 1 << 20);
+    if (!text) return false;
+    std::istringstream in(std::string(text->begin(), text->end()));
+    std::string line;
+    while (std::getline(in, line))
+        if (line.compare(0, 9, "cdfadeoff") == 0) return true;
+    return false;
+}
+
 // The mount points of optical media (iso9660 and udf file systems).
 std::vector<std::string> opticalMounts() {
     std::vector<std::string> out;
@@ -190,7 +202,7 @@ void stopCd(Engine& e, bool withFade) {
     MusicState& mu = e.sound.music;
     Mixer& m = *e.sound.mixer;
     const int32_t ms = mu.cdFadeOutMs;
-    if (withFade && ms > 0 && m.streamPlaying(StreamCd) && !e.exec.closing) {
+    if (withFade && ms > 0 && m.streamPlaying(StreamCd) && !e.exec.closing && !cdFadeSwitchedOff(e)) {
         // 99 steps from 99 % to 0 % of the CD volume, each a hundredth of the time.
         for (int step = 99; step >= 0 && !e.exec.closing; --step) {
             applyCdVolume(e, static_cast<int32_t>(static_cast<int64_t>(mu.cdVolume) * step / 100));

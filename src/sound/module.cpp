@@ -24,6 +24,7 @@ void open(Engine& e) {
     registerWaveSoundCommands(t);
     t.voiceLine = runVoiceLine;
     e.sound.settingsChanged = settingsChanged;
+    e.sound.stopAll = [](Engine& en) { stopAllSound(en, true); };
     e.platform.startAudio(e.sound.mixer.get());
 }
 
@@ -55,10 +56,11 @@ void dump(const Engine& e, nlohmann::json& d) {
                   {"se_volume", 100 - e.window.effectAttenuation}};
 }
 
+// However the run ended, the output stops pulling the mixer: every sound falls silent at once, and
+// the state stays as it was for the final dump.
 void shutdown(Engine& e) {
     MusicState& mu = e.sound.music;
     mu.fadeOutMs = mu.fadeInMs = mu.cdFadeOutMs = 0;
-    stopAllSound(e, true);
     e.platform.startAudio(nullptr);
 }
 

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "window/window.h"
 #include "text/text.h"
+#include "sound/sound.h"
 
 // ---- Where choices meet the message window and the page --------------------------------------
 
@@ -48,8 +49,7 @@ void hideWindowForButtons(Engine& e) {
 
 namespace {
 
-// Sounds of the choice loop play through the wave channels once they exist.
-void playChoiceSound(Engine&, const std::string&) {}
+void playChoiceSound(Engine& e, const std::string& name) { playInterfaceSound(e, name); }
 
 // The right-click action during choices (the system menu, the backlog or the script's
 // subroutine, as `rmode` chose); returns true when it left the choices (subroutine, reset, load).

@@ -130,3 +130,17 @@ TEST(WaveChannels, FinishedOneShotChannelsAreReleasedByTheTimer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InterfaceSounds, SpriteStringsAndTheClickVoicePlayOnChannels) {
+    SoundGame g("spstr \"S2,(se.wav)\"\nwait 100\nspstr \"S2,()\"\nwait 100\nclickvoice \"c.wav\",\"p.wav\"\nあ@\nwait 300",
+                {{"se.wav", constantWav(44100, 0.5f)}, {"c.wav", constantWav(44100, 0.25f)}}, "click\n");
+    ASSERT_EQ(g.exit, "end");
+    EXPECT_NEAR(g.recording.rmsMs(kStartMs, kStartMs + 100), 16384, 2);
+    EXPECT_EQ(g.recording.rmsMs(kStartMs + 101, kStartMs + 200), 0) << "S2,() stops the channel";
+    const double end = g.e().platform.nowMs();
+    EXPECT_NEAR(g.recording.rmsMs(end - 290, end), 8192, 2) << "the click at @ plays the first click voice";
+}
+
+}  // namespace

@@ -36,7 +36,9 @@ inline std::string makeSound(int format, int rate, int channels, int frames, con
     std::vector<float> buf(static_cast<size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c) buf[static_cast<size_t>(i) * channels + c] = wave(i);
-    sf_writef_float(f, buf.data(), frames);
+    // In pieces: libsndfile's Vorbis encoder fails on one very large write.
+    for (int at = 0; at < frames; at += 4096)
+        sf_writef_float(f, buf.data() + static_cast<size_t>(at) * channels, std::min(4096, frames - at));
     sf_close(f);
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
