@@ -164,7 +164,8 @@ typedef int (*VelmGetFileEntry)(const char* archive, long handle, const char* fo
                                 void* progress, long userData);
 
 /* soundpressplgin "ext|lib.dll": expand(source, source, destination) unpacks a packed sound file
- * into destination (a MIDI or WAV file); returns 0 on success. */
+ * into destination (a MIDI file for play, a WAV file otherwise); the engine plays what it finds
+ * there afterwards (nothing there: the file cannot be opened). */
 typedef int (*VelmExpandEntry)(const char* source, const char* sourceAgain, const char* destination);
 
 #ifdef __cplusplus

@@ -122,6 +122,9 @@ struct Graphics {
     // run its timer when due (true: the whole screen is to be redrawn; *dueAt: when it is due next).
     void (*drawLayer)(Engine& e, int layer, const Rect& area) = nullptr;
     bool (*tickLayer)(Engine& e, int layer, uint32_t now, uint32_t* dueAt) = nullptr;
+    // The `spi` decoders, set by the plug-in loader: true when one decoded the picture `name` (its
+    // bytes given) into s.
+    bool (*imageLibrary)(Engine& e, ImageSurface& s, const std::string& name, const std::vector<char>& bytes) = nullptr;
     // Effect 99's library, set by the plug-in loader: mask = "library/parameter".
     void (*effectLibrary)(Engine& e, const Rect& area, const std::string& mask, int32_t duration) = nullptr;
 

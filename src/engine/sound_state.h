@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ struct MusicState {
     bool waveStopsOnClick = false;  // a `v` voice line: a left click stops it
 
     std::vector<std::string> soundPressPlugins;  // "ext|library", at most 50
+    // The sound-press libraries, set by the plug-in loader: the unpacked bytes of the packed sound
+    // `name` with extension ext (a MIDI file when midi, else a WAV file); nothing when none could.
+    std::optional<std::vector<char>> (*expandPacked)(Engine& e, const std::string& name, const std::string& ext,
+                                                     bool midi) = nullptr;
 };
 
 struct SoundState {
