@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "goals.h"
+#include "engine/engine.h"
 #include "graphics/graphics.h"
 #include "platform/headless/headless.h"
 #include "shell/shell.h"
