@@ -6,6 +6,7 @@
 // count against neither side.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -107,9 +108,10 @@ private:
     }
 };
 
-// The console report, keeping every run for the goals.
+// The console report (coloured on a terminal only), keeping every run for the goals.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    CollectingReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     BenchRuns runs;
     void ReportRuns(const std::vector<Run>& report) override {
         for (const Run& r : report) runs.add(r);

@@ -1,10 +1,12 @@
 // The blend table, rectangle fills and copies, and drawImage: one inner loop per case so that the
-// per-pixel work carries no tests except the colour-key comparison.
+// per-pixel work carries no tests except the colour-key comparison; the blends of whole rows are
+// core/blend_rows.
 #include "core/surface.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "core/blend_rows.h"
 #include "core/rect.h"
 
 BlendTable::BlendTable() {
@@ -52,53 +54,6 @@ void copyRect(const Surface& from, Surface& to, const Rect& r) {
 
 namespace {
 
-// The 16-lane helpers below never cross a call boundary, so the vector ABI does not matter.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-// The blend of one row, sixteen bytes at a time in 16-bit lanes: d = s*(255-k)/255 + d*k/255 with both
-// products floored exactly as blendTable floors them ((x + 1 + (x >> 8)) >> 8 == x / 255 for x <= 65025).
-typedef uint16_t U16x16 __attribute__((vector_size(32)));
-typedef uint8_t U8x16 __attribute__((vector_size(16)));
-
-inline U16x16 load16(const uint8_t* p) {
-    U8x16 v;
-    std::memcpy(&v, p, 16);
-    return __builtin_convertvector(v, U16x16);
-}
-inline void store16(uint8_t* p, U16x16 v) {
-    U8x16 b = __builtin_convertvector(v, U8x16);
-    std::memcpy(p, &b, 16);
-}
-template <class V>
-inline V div255(V x) {
-    return (x + 1 + (x >> 8)) >> 8;
-}
-
-// keep[k] is the weight of the target byte k.
-void mixRow(uint8_t* d, const uint8_t* s, const uint8_t* keep, int bytes, const BlendTable& bt) {
-    int k = 0;
-    for (; k + 16 <= bytes; k += 16) {
-        uint64_t all[2];
-        std::memcpy(all, keep + k, 16);
-        if ((all[0] & all[1]) == ~uint64_t(0)) continue;  // fully transparent: the target stays
-        if ((all[0] | all[1]) == 0) {                      // fully opaque: the picture's bytes
-            std::memcpy(d + k, s + k, 16);
-            continue;
-        }
-        U16x16 w = load16(keep + k);
-        store16(d + k, div255(load16(s + k) * (255 - w)) + div255(load16(d + k) * w));
-    }
-    for (; k < bytes; ++k) d[k] = static_cast<uint8_t>(bt.t[255 - keep[k]][s[k]] + bt.t[keep[k]][d[k]]);
-}
-
-void mixRowConstant(uint8_t* d, const uint8_t* s, int keep, int bytes, const BlendTable& bt) {
-    int k = 0;
-    U16x16 w = {};
-    w += static_cast<uint16_t>(keep);
-    for (; k + 16 <= bytes; k += 16) store16(d + k, div255(load16(s + k) * (255 - w)) + div255(load16(d + k) * w));
-    for (; k < bytes; ++k) d[k] = static_cast<uint8_t>(bt.t[255 - keep][s[k]] + bt.t[keep][d[k]]);
-}
-
 // What one call of drawImage works on, after clipping: w x h pixels from source column sx (and the
 // mask column mx) of rows sy.., to target (x, y)...
 struct Span {
@@ -109,48 +64,11 @@ struct Span {
     uint8_t* dstRow(int i) const { return dst->row(y + i) + static_cast<size_t>(x) * 3; }
 };
 
-// Alpha pictures: the mask's blue byte is the weight of the target, for all three channels. Blocks of
-// 16 pixels whose mask is all white (transparent) or all black (opaque) are skipped or copied whole.
-// Built twice on x86-64, for AVX2 processors and for any, and picked when the program starts.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define WIDE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define WIDE_VECTOR_CLONES
-#endif
-
-WIDE_VECTOR_CLONES void alphaBlend(const Span& s, const BlendTable& bt, int alpha) {
-    // The target's weight for each mask value: m itself when opaque, else 255 - (255 - m) * alpha / 255.
-    uint8_t keepFor[256];
-    for (int m = 0; m < 256; ++m) keepFor[m] = static_cast<uint8_t>(alpha < 0 ? m : 255 - bt.t[255 - m][alpha]);
-    constexpr int block = 16;
+// Alpha pictures: the mask's blue byte is the weight of the target, for all three channels.
+void alphaBlend(const Span& s, int alpha) {
     for (int i = 0; i < s.h; ++i) {
         const uint8_t* row = s.srcRow(i);
-        const uint8_t* c = row + s.sx * 3;
-        const uint8_t* m = row + s.mx * 3;
-        uint8_t* d = s.dstRow(i);
-        int j = 0;
-        for (; j + block <= s.w; j += block) {
-            uint64_t q[6];
-            std::memcpy(q, m + j * 3, sizeof q);
-            uint64_t all = q[0] & q[1] & q[2] & q[3] & q[4] & q[5];
-            uint64_t any = q[0] | q[1] | q[2] | q[3] | q[4] | q[5];
-            if (all == ~uint64_t(0)) continue;
-            if (any == 0 && alpha < 0) {
-                std::memcpy(d + j * 3, c + j * 3, block * 3);
-                continue;
-            }
-            uint8_t keep[block * 3 + 1];
-            const uint8_t* mb = m + j * 3;
-            for (int t = 0; t < block; ++t) {
-                uint32_t k = keepFor[mb[t * 3]] * 0x01010101u;
-                std::memcpy(keep + t * 3, &k, 4);  // the fourth byte is overwritten by the next pixel
-            }
-            mixRow(d + j * 3, c + j * 3, keep, block * 3, bt);
-        }
-        for (; j < s.w; ++j) {
-            uint8_t k = keepFor[m[j * 3]];
-            for (int b = 0; b < 3; ++b) d[j * 3 + b] = static_cast<uint8_t>(bt.t[255 - k][c[j * 3 + b]] + bt.t[k][d[j * 3 + b]]);
-        }
+        blendMaskedRow(s.dstRow(i), row + s.sx * 3, row + s.mx * 3, s.w, alpha);
     }
 }
 
@@ -177,8 +95,8 @@ void copyOpaque24(const Span& s) {
     for (int i = 0; i < s.h; ++i) std::memcpy(s.dstRow(i), s.srcRow(i) + s.sx * 3, static_cast<size_t>(s.w) * 3);
 }
 
-void copyWeighted24(const Span& s, const BlendTable& bt, int alpha) {
-    for (int i = 0; i < s.h; ++i) mixRowConstant(s.dstRow(i), s.srcRow(i) + s.sx * 3, 255 - alpha, s.w * 3, bt);
+void copyWeighted24(const Span& s, int alpha) {
+    for (int i = 0; i < s.h; ++i) blendConstantRow(s.dstRow(i), s.srcRow(i) + s.sx * 3, 255 - alpha, s.w * 3);
 }
 
 void keyOpaque24(const Span& s, const uint8_t key[3]) {
@@ -291,7 +209,7 @@ void drawImage(ImageSurface& img, Surface& target, const Rect* clip, int x, int 
     }
     if (mode == ModeAlpha) {
         if (img.premultiplied) alphaPremultiplied(s, bt, alpha);
-        else alphaBlend(s, bt, alpha);
+        else alphaBlend(s, alpha);
         return;
     }
     if (mode == ModeLeftUp || mode == ModeRightUp || mode == ModeColorKey) {
@@ -309,5 +227,5 @@ void drawImage(ImageSurface& img, Surface& target, const Rect* clip, int x, int 
         return;
     }
     if (alpha < 0) copyOpaque24(s);
-    else copyWeighted24(s, bt, alpha);
+    else copyWeighted24(s, alpha);
 }

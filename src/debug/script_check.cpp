@@ -89,7 +89,6 @@ public:
 private:
     void find(int32_t offset, std::string message, bool note = false);
     void skipLine(int32_t& pos);
-    void declarationWalk();
     void checkWalk();
     void step(int32_t& pos);
     void command(int32_t& pos);
@@ -98,7 +97,8 @@ private:
     void label(const std::string& name, const std::string& command);
     void literal(const std::string& text, const std::string& command, int32_t at);
     void checkFirstLine();
-    void checkLabels();
+    void scanLines();
+    void noteLine(int32_t from, int32_t end);
 
     Engine& e;
     ScriptSource& s;
@@ -145,15 +145,20 @@ void Checker::checkFirstLine() {
         find(0, "note: the first line makes variables from " + std::to_string(o.globalBorder) + " on global", true);
 }
 
-void Checker::checkLabels() {
-    std::vector<LabelScanError> twice;
-    if (auto err = scanLabelTable(s, e.labels, &twice)) find(err->offset, messageOf({err->caption, err->message}));
-    for (const LabelScanError& d : twice) {
+// The engine's label scan, which also hands over every line it skips: each is noted for the second
+// walk, and the declarations among them are run, each by the engine's own command.
+void Checker::scanLines() {
+    LabelScanWatch watch;
+    lines_.reserve(static_cast<size_t>(s.length) / 32);  // lines are seldom shorter
+    watch.skipped = [this](int32_t from, int32_t end) { noteLine(from, end); };
+    if (auto err = scanLabelTable(s, e.labels, &watch)) find(err->offset, messageOf({err->caption, err->message}));
+    for (const LabelScanError& d : watch.duplicates) {
         // The name is the one between "ラベル*" and "の多重定義です。" of the engine's message.
         std::string name = d.message.substr(sj("ラベル*").size());
         name.resize(name.size() - sj("の多重定義です。").size());
         const Label* first = findLabel(e.labels, name);
         int file = 0, line = 0;
+        prepareLineIndex(lines, s);
         locateIndexed(lines, s, first->offset - 1, file, line);
         find(d.offset, "the label *" + sjisToUtf8(name) + " is defined again (first in " +
                            scriptFileName(e.files, file) + " line " + std::to_string(line) +
@@ -162,34 +167,25 @@ void Checker::checkLabels() {
     report.labels = static_cast<int>(e.labels.entries.size());
 }
 
-// The first walk: notes every line that is not empty or a comment, and runs the declarations, each
-// by the engine's own command.
-void Checker::declarationWalk() {
-    lines_.reserve(static_cast<size_t>(s.length) / 32);  // lines are seldom shorter
-    for (int32_t pos = 0; pos < s.length;) {
-        int32_t start = pos;
-        while (isBlank(s.byte(pos))) ++pos;
-        char c = s.byte(pos);
-        int32_t end = pos;
-        skipLine(end);
-        if (c != '\n' && c != ';' && c != '\0') lines_.push_back({start, end, !isLetter(c) && c != '*' && c != ':' && c != '~'});
-        // Only names that begin as a declaration does are read; one declaration may follow another.
-        while (startsDeclaration(c)) {
-            s.scriptPos = pos;
-            try {
-                std::string name = readToken(e);
-                if (!declarations.count(name)) break;
-                if (CommandFn fn = e.commands.find(name)) fn(e);
-            } catch (const ScriptError& err) {
-                find(s.scriptPos, messageOf(err));
-                break;
-            }
-            if (s.scriptPos <= pos || s.byte(s.scriptPos) != ':') break;
-            pos = s.scriptPos + 1;
-            while (isBlank(s.byte(pos))) ++pos;
-            c = s.byte(pos);
+void Checker::noteLine(int32_t pos, int32_t end) {
+    char c = s.byte(pos);
+    if (c == ';') return;
+    lines_.push_back({pos, end, !isLetter(c) && c != ':' && c != '~'});
+    // Only names that begin as a declaration does are read; one declaration may follow another.
+    while (startsDeclaration(c)) {
+        s.scriptPos = pos;
+        try {
+            std::string name = readToken(e);
+            if (!declarations.count(name)) return;
+            if (CommandFn fn = e.commands.find(name)) fn(e);
+        } catch (const ScriptError& err) {
+            find(s.scriptPos, messageOf(err));
+            return;
         }
-        pos = end + 1;
+        if (s.scriptPos <= pos || s.byte(s.scriptPos) != ':') return;
+        pos = s.scriptPos + 1;
+        while (isBlank(s.byte(pos))) ++pos;
+        c = s.byte(pos);
     }
 }
 
@@ -352,9 +348,19 @@ void Checker::checkWalk() {
     };
     constexpr size_t slots = size_t{1} << 16;
     std::vector<CleanLine> clean(slots);
+    // The definition section: from its label to `game` (or the label start).
+    const Label* defineLabel = findLabel(e.labels, "define");
+    const Label* startLabel = findLabel(e.labels, "start");
+    bool defineMet = !defineLabel;
+    bool startMet = !startLabel || (defineLabel && startLabel->offset < defineLabel->offset);
     int32_t pos = 0;
     for (const LineSpan& l : lines_) {
         if (l.start < pos) continue;  // read already, by a statement that ran past its line
+        if (!defineMet && l.start >= defineLabel->offset) inDefine = defineMet = true;
+        if (!startMet && l.start >= startLabel->offset) {
+            inDefine = false;
+            startMet = true;
+        }
         if (l.text) {
             if (inDefine) find(l.start, "text in the definition section (the engine stops when it meets it)");
             continue;
@@ -392,8 +398,7 @@ void Checker::run() {
     // Each statement is read once: remembering how would cost more than it saves.
     e.decoded.disabled = true;
     checkFirstLine();
-    checkLabels();
-    declarationWalk();
+    scanLines();
     buildArchiveIndex(e);
     checkWalk();
 }

@@ -62,7 +62,7 @@ struct CommandTable {
 };
 
 // Decoded statements, keyed by the offset where they start (script/decode_cache.h).
-enum class DecodedKind : uint8_t { Command, Expression, Label };
+enum class DecodedKind : uint8_t { Command, Expression, Label, Condition, Destination };
 
 struct Decoded {
     DecodedKind kind = DecodedKind::Command;
@@ -74,12 +74,25 @@ struct Decoded {
     uint32_t first = 0, count = 0;  // Expression: the program in DecodeCache::ops
     ExprOp only{ExprOpKind::Const, 0};  // Expression: its one operation, when count is 1 (most are)
     int32_t label = 0;            // Label: index in the label table
+    uint8_t comparison = 0;       // Condition (one numeric test): how its two values compare
+    uint32_t left = 0, right = 0;  // Condition: the entries of its two expressions
+    uint8_t destination = 0;      // Destination (a `%n` or `$n` written out): the kind of variable
+    int32_t variable = 0;         // Destination: its number
+};
+
+// One place of the offset table: a script offset (-1: free) and its entry.
+struct DecodeSlot {
+    int32_t offset = -1;
+    uint32_t entry = 0;
 };
 
 struct DecodeCache {
     int32_t builtFor = -1;           // script length the table belongs to
     bool disabled = false;           // every statement is read afresh (the debug window, the checker)
-    std::vector<uint32_t> slotAt;    // offset -> 1 + index in entries (0: nothing decoded there)
+    // offset -> index in entries: open addressing, a power-of-two size at most half full, so that the
+    // table grows with the statements that ran, not with the script's size.
+    std::vector<DecodeSlot> slots;
+    int shift = 32;                  // 32 - log2(slots.size()): the hash keeps the product's top bits
     std::vector<Decoded> entries;
     std::vector<ExprOp> ops;
 };

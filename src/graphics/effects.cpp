@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/graphics.h"
+#include "core/blend_rows.h"
 #include "engine/input_state.h"
 #include "core/sjis.h"
 #include "script/dispatch.h"
@@ -115,22 +116,18 @@ void scrollIn(Run& r, int number) {
     }
 }
 
+// Each frame blends every other byte of the area (alternately the even and the odd ones) of the scene
+// at `level` over the old display, into the work surface.
 void crossFade(Run& r) {
-    const BlendTable& bt = blendTable();
     r.work.pixels = r.display.pixels;
     int level = 1;
     for (int parity = 0;; parity ^= 1) {
         uint32_t start = r.now();
         pumpOnce(r.e);
-        const uint8_t* take = bt.t[level];
-        const uint8_t* keep = bt.t[255 - level];
-        for (int y = r.area.top; y <= r.area.bottom; ++y) {
-            const uint8_t* now = r.scene.at(r.area.left, y);
-            const uint8_t* old = r.display.at(r.area.left, y);
-            uint8_t* out = r.work.at(r.area.left, y);
-            int bytes = (r.area.right - r.area.left + 1) * 3;
-            for (int k = parity; k < bytes; k += 2) out[k] = static_cast<uint8_t>(take[now[k]] + keep[old[k]]);
-        }
+        int bytes = (r.area.right - r.area.left + 1) * 3;
+        for (int y = r.area.top; y <= r.area.bottom; ++y)
+            blendConstantRowInto(r.work.at(r.area.left, y), r.scene.at(r.area.left, y), r.display.at(r.area.left, y),
+                                 255 - level, bytes, parity);
         r.showArea(r.work);
         if (level == 255) break;
         int64_t elapsed = static_cast<int64_t>(r.now() - start);

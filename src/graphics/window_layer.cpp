@@ -1,7 +1,9 @@
 // The message window as a layer of the scene: composition draws its background and the text layer
 // over the pictures; showing and hiding it recomposes its rectangle, with the window effect.
 #include <algorithm>
+#include <cstring>
 
+#include "core/blend_rows.h"
 #include "engine/engine.h"
 #include "graphics/graphics.h"
 
@@ -9,18 +11,9 @@ namespace {
 
 void multiplyByColour(Surface& s, const Rect& r, int32_t rgb) {
     if ((rgb & 0xFFFFFF) == 0xFFFFFF) return;
-    const auto& T = blendTable().t;
-    const uint8_t* cb = T[rgb & 0xFF];
-    const uint8_t* cg = T[(rgb >> 8) & 0xFF];
-    const uint8_t* cr = T[(rgb >> 16) & 0xFF];
-    for (int y = r.top; y <= r.bottom; ++y) {
-        uint8_t* p = s.row(y) + r.left * 3;
-        for (int x = r.left; x <= r.right; ++x, p += 3) {
-            p[0] = cb[p[0]];
-            p[1] = cg[p[1]];
-            p[2] = cr[p[2]];
-        }
-    }
+    const uint8_t weights[3] = {static_cast<uint8_t>(rgb & 0xFF), static_cast<uint8_t>((rgb >> 8) & 0xFF),
+                                static_cast<uint8_t>((rgb >> 16) & 0xFF)};
+    for (int y = r.top; y <= r.bottom; ++y) multiplyRow(s.row(y) + r.left * 3, weights, r.right - r.left + 1);
 }
 
 void darken(Surface& s, int x, int y, uint8_t a) {
@@ -54,6 +47,11 @@ void drawTextLayer(Engine& e, Surface& s, const Rect& r) {
         const uint8_t* col = &L.colour[(size_t(y) * L.width) * 3];
         uint8_t* p = s.row(y);
         for (int x = c.left; x <= c.right; ++x) {
+            uint64_t eight;
+            if (x + 8 <= c.right + 1 && (std::memcpy(&eight, cov + x, 8), eight == 0)) {
+                x += 7;  // eight pixels without text
+                continue;
+            }
             uint8_t a = cov[x];
             if (!a) continue;
             const uint8_t* keep = T[255 - a];

@@ -293,28 +293,33 @@ FileStatus ConfinedFolder::openOrCreate(const std::string& name, UniqueFd& out) 
 
 FileStatus readOpenFile(int fd, size_t limit, std::vector<char>& out) {
     out.clear();
+    return appendOpenFile(fd, limit, out);
+}
+
+FileStatus appendOpenFile(int fd, size_t limit, std::vector<char>& out) {
+    const size_t start = out.size();
     struct stat st {};
     if (fstat(fd, &st) != 0) return FileStatus::failed;
     if (!S_ISREG(st.st_mode)) return FileStatus::notRegular;
     if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) return FileStatus::tooLarge;
-    claimMemory(static_cast<size_t>(st.st_size));
-    out.resize(static_cast<size_t>(st.st_size));
+    if (start + static_cast<size_t>(st.st_size) > out.capacity()) claimMemory(static_cast<size_t>(st.st_size));
+    out.resize(start + static_cast<size_t>(st.st_size));
     size_t have = 0;
     // The size is what fstat saw; a file that grows meanwhile is read on, up to the limit.
     char more[65536];
     for (;;) {
-        char* dst = have < out.size() ? out.data() + have : more;
-        size_t room = have < out.size() ? out.size() - have : sizeof more;
+        char* dst = start + have < out.size() ? out.data() + start + have : more;
+        size_t room = start + have < out.size() ? out.size() - start - have : sizeof more;
         ssize_t n = pread(fd, dst, room, static_cast<off_t>(have));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            out.clear();
+            out.resize(start);
             return FileStatus::failed;
         }
         if (n == 0) break;
         if (dst == more) {
             if (have + static_cast<size_t>(n) > limit) {
-                out.clear();
+                out.resize(start);
                 return FileStatus::tooLarge;
             }
             if (out.size() + static_cast<size_t>(n) > out.capacity()) claimMemory(2 * out.capacity());
@@ -322,7 +327,7 @@ FileStatus readOpenFile(int fd, size_t limit, std::vector<char>& out) {
         }
         have += static_cast<size_t>(n);
     }
-    out.resize(have);
+    out.resize(start + have);
     return FileStatus::ok;
 }
 

@@ -88,6 +88,8 @@ private:
 // Reads a regular file already open, up to limit bytes (tooLarge beyond, without allocating it). The
 // buffer is claimed from the memory budget first (platform/memory_budget.h).
 FileStatus readOpenFile(int fd, size_t limit, std::vector<char>& out);
+// The same read appended to what `out` holds already (on failure `out` is as it was).
+FileStatus appendOpenFile(int fd, size_t limit, std::vector<char>& out);
 
 // The user's own files, named on the command line (--input, --dump, --screenshot, the archive tool):
 // not confined to a folder, but still only regular files, bounded in size and replaced atomically.

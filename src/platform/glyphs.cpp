@@ -6,8 +6,10 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/font_list.h"
 #include "core/sjis.h"
@@ -17,6 +19,7 @@ namespace {
 struct Face {
     FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;
+    FT_UInt width = 0, height = 0;  // the pixel size last set: setting it again costs the hinter's set-up
 };
 
 uint64_t keyOf(const GlyphRequest& r, int faceId) {
@@ -104,8 +107,9 @@ struct GlyphCache::Impl {
         return g;
     }
 
-    // Draws one character white on black into the 3x work image at pen x (work pixels).
-    void drawChar(Face& f, char32_t cp, int pen, int shift, int W, int H, bool bold, bool turn) {
+    // Draws one character white on black into the 3x work image at pen x (work pixels), `copies`
+    // times one work pixel further right each (bold draws it twice).
+    void drawChar(Face& f, char32_t cp, int pen, int copies, int W, int H, bool bold, bool turn) {
         unsigned gi = glyphIndex(f, cp, !turn && turnVertical);
         if (FT_Load_Glyph(f.ft, gi, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return;
         FT_GlyphSlot slot = f.ft->glyph;
@@ -121,18 +125,26 @@ struct GlyphCache::Impl {
         int ascent = static_cast<int>(f.ft->size->metrics.ascender >> 6);
         // Upright characters advance along the row; turned ones stack down the cell.
         int top = (turn ? pen : ascent) - slot->bitmap_top;
-        int left = (turn ? 0 : pen) + shift + slot->bitmap_left;
+        int left = (turn ? 0 : pen) + slot->bitmap_left;
+        // Each bitmap row is spread to one byte a pixel (0 or 255), then ORed into the work image at
+        // each copy's place, the part inside the image only.
+        std::vector<uint8_t>& row = rowBytes;
+        row.assign(bm.width, 0);
         for (unsigned y = 0; y < bm.rows; ++y) {
             int wy = top + static_cast<int>(y);
             if (wy < 0 || wy >= H) continue;
             const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-            for (unsigned x = 0; x < bm.width; ++x) {
-                int wx = left + static_cast<int>(x);
-                if (wx < 0 || wx >= W) continue;
-                if (src[x >> 3] & (0x80 >> (x & 7))) work[static_cast<size_t>(wy) * W + wx] = 255;
+            for (unsigned x = 0; x < bm.width; ++x) row[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            uint8_t* out = work.data() + static_cast<size_t>(wy) * W;
+            for (int shift = 0; shift < copies; ++shift) {
+                int at = left + shift;
+                int from = std::max(0, -at), to = std::min(static_cast<int>(bm.width), W - at);
+                for (int x = from; x < to; ++x) out[at + x] |= row[static_cast<size_t>(x)];
             }
         }
     }
+
+    std::vector<uint8_t> rowBytes;
 
     bool turnVertical = false;
 
@@ -149,18 +161,20 @@ struct GlyphCache::Impl {
         }
         int W = 3 * c.width, H = 3 * c.height;
         work.assign(static_cast<size_t>(W) * H, 0);
-        FT_Set_Pixel_Sizes(f.ft, static_cast<FT_UInt>(W), static_cast<FT_UInt>(H));
+        if (f.width != static_cast<FT_UInt>(W) || f.height != static_cast<FT_UInt>(H)) {
+            bool set = FT_Set_Pixel_Sizes(f.ft, static_cast<FT_UInt>(W), static_cast<FT_UInt>(H)) == 0;
+            f.width = set ? static_cast<FT_UInt>(W) : 0;
+            f.height = set ? static_cast<FT_UInt>(H) : 0;
+        }
         std::u32string cps = decodeCell(r.first, r.second);
         bool halfWidth = !isSjisLead(r.first);
         turnVertical = r.vertical;
-        for (int pass = 0; pass < (r.bold ? 2 : 1); ++pass) {
-            bool turn = r.vertical && halfWidth;
-            int pen = 0;
-            for (char32_t cp : cps) {
-                // Bold: a second pass one work pixel to the right.
-                drawChar(f, cp, pen, pass, W, H, r.bold, turn);
-                pen += turn ? H / 2 : W / (halfWidth ? 2 : 1);
-            }
+        bool turn = r.vertical && halfWidth;
+        int pen = 0;
+        for (char32_t cp : cps) {
+            // Bold: a second copy one work pixel to the right.
+            drawChar(f, cp, pen, r.bold ? 2 : 1, W, H, r.bold, turn);
+            pen += turn ? H / 2 : W / (halfWidth ? 2 : 1);
         }
         reduceThreeByThree(work.data(), c.width, c.height, c.coverage.data());
         spreadChannels(c);
@@ -176,11 +190,13 @@ void spreadChannels(GlyphCell& c) {
         const uint8_t* cov = c.coverage.data() + size_t(y) * c.width;
         uint8_t* own = c.channels.data() + size_t(y) * n * 2;
         uint8_t* left = own + n;
-        for (int x = 0; x < c.width; ++x)
-            for (int k = 0; k < 3; ++k) {
-                own[x * 3 + k] = cov[x];
-                left[x * 3 + k] = x > 0 ? cov[x - 1] : 0;
-            }
+        uint8_t before = 0;
+        for (int x = 0; x < c.width; ++x) {
+            const uint8_t v = cov[x];
+            own[x * 3] = own[x * 3 + 1] = own[x * 3 + 2] = v;
+            left[x * 3] = left[x * 3 + 1] = left[x * 3 + 2] = before;
+            before = v;
+        }
     }
 }
 

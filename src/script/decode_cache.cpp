@@ -2,10 +2,38 @@
 
 #include "engine/engine.h"
 
+namespace {
+
+constexpr int firstSlotBits = 10;
+
+void makeSlots(DecodeCache& c, int bits) {
+    c.slots.assign(size_t{1} << bits, DecodeSlot{});
+    c.shift = 32 - bits;
+}
+
+// The place of a new offset (known to be absent).
+DecodeSlot& freeSlotFor(DecodeCache& c, int32_t offset) {
+    const uint32_t mask = static_cast<uint32_t>(c.slots.size() - 1);
+    uint32_t i = decodeSlotFor(c, offset);
+    while (c.slots[i].offset >= 0) i = (i + 1) & mask;
+    return c.slots[i];
+}
+
+// Doubles the table when the next entry would fill more than half of it.
+void makeRoomForOneMore(DecodeCache& c) {
+    if ((c.entries.size() + 1) * 2 <= c.slots.size()) return;
+    std::vector<DecodeSlot> old = std::move(c.slots);
+    makeSlots(c, 32 - c.shift + 1);
+    for (const DecodeSlot& s : old)
+        if (s.offset >= 0) freeSlotFor(c, s.offset) = s;
+}
+
+}  // namespace
+
 void clearDecodeCache(Engine& e) {
     DecodeCache& c = e.decoded;
     c.builtFor = -1;
-    c.slotAt.clear();
+    c.slots.clear();
     c.entries.clear();
     c.ops.clear();
 }
@@ -14,30 +42,29 @@ void prepareDecodeCache(Engine& e) {
     clearDecodeCache(e);
     DecodeCache& c = e.decoded;
     c.builtFor = e.src.length;
-    c.slotAt.assign(static_cast<size_t>(e.src.length) + 1, 0);
+    makeSlots(c, firstSlotBits);
 }
 
 void rememberDecoded(Engine& e, int32_t offset, const Decoded& d) {
     DecodeCache& c = e.decoded;
     if (c.disabled) return;
     if (c.builtFor != e.src.length) prepareDecodeCache(e);
-    if (offset < 0 || static_cast<uint32_t>(offset) >= c.slotAt.size()) return;
-    uint32_t& slot = c.slotAt[static_cast<size_t>(offset)];
-    if (slot != 0) {
-        Decoded& old = c.entries[slot - 1];
+    if (offset < 0 || offset > e.src.length) return;
+    if (const DecodeSlot* s = findDecodeSlot(c, offset)) {
+        Decoded& old = c.entries[s->entry];
         if (old.kind == d.kind && d.kind == DecodedKind::Command) old = d;  // a newer resolution
         return;
     }
+    makeRoomForOneMore(c);
+    freeSlotFor(c, offset) = {offset, static_cast<uint32_t>(c.entries.size())};
     c.entries.push_back(d);
-    slot = static_cast<uint32_t>(c.entries.size());
 }
 
 void rememberExpression(Engine& e, int32_t offset, int32_t end, const std::vector<ExprOp>& program) {
     DecodeCache& c = e.decoded;
     if (c.disabled) return;
     if (c.builtFor != e.src.length) prepareDecodeCache(e);
-    if (offset < 0 || static_cast<uint32_t>(offset) >= c.slotAt.size() || c.slotAt[static_cast<size_t>(offset)] != 0)
-        return;
+    if (offset < 0 || offset > e.src.length || findDecodeSlot(c, offset)) return;
     Decoded d;
     d.kind = DecodedKind::Expression;
     d.end = end;

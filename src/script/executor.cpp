@@ -160,8 +160,14 @@ void executeScript(Engine& e, bool defineMode) {
             resetGame(e);
             x.resetRequested = false;
         }
-        beforeStatement(e);
         char c = s.byte(s.scriptPos);
+        // Blanks, line feeds and separators only move on; the traps are looked at before statements.
+        if (c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~') {
+            ++s.scriptPos;
+            continue;
+        }
+        beforeStatement(e);
+        c = s.byte(s.scriptPos);  // a trap may have jumped
         switch (c) {
         case '\0':
             fatalScriptError(e, "スクリプトエラー", "ファイルの終端に達しました。");

@@ -207,15 +207,24 @@ int32_t readExpression(Engine& e, std::vector<ExprOp>* ops) {
     return ops ? readExpressionSlow(e, ops) : readNumericArgument(e);
 }
 
+namespace {
+
+// The value of a decoded expression; false when only reading it again can tell (an error to report).
+bool decodedValue(Engine& e, const Decoded& d, int32_t& value) {
+    if (d.count == 1) {  // a number or a variable: most arguments
+        value = d.only.kind == ExprOpKind::Const ? d.only.value : e.vars.num[static_cast<size_t>(d.only.value)];
+        return true;
+    }
+    return runExpressionProgram(e, e.decoded.ops.data() + d.first, d.count, value);
+}
+
+}  // namespace
+
 int32_t readNumericArgument(Engine& e) {
     int32_t start = e.src.scriptPos;
     if (const Decoded* d = findDecoded(e, start, DecodedKind::Expression)) {
-        if (d->count == 1) {  // a number or a variable: most arguments
-            e.src.scriptPos = d->end;
-            return d->only.kind == ExprOpKind::Const ? d->only.value : e.vars.num[static_cast<size_t>(d->only.value)];
-        }
         int32_t value;
-        if (runExpressionProgram(e, e.decoded.ops.data() + d->first, d->count, value)) {
+        if (decodedValue(e, *d, value)) {
             e.src.scriptPos = d->end;
             return value;
         }
@@ -330,7 +339,34 @@ int compareTexts(const std::string& a, const std::string& b) {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+// A numeric test read once is remembered at its start as its comparison and the entries of its two
+// expressions, so that the next time it neither reads blanks and operators nor looks the
+// expressions up.
+void rememberNumericTest(Engine& e, int32_t start, int32_t leftStart, int32_t rightStart, Comparison cmp) {
+    const DecodeCache& c = e.decoded;
+    const DecodeSlot* left = findDecodeSlot(c, leftStart);
+    const DecodeSlot* right = findDecodeSlot(c, rightStart);
+    if (c.disabled || !left || !right || c.entries[left->entry].kind != DecodedKind::Expression ||
+        c.entries[right->entry].kind != DecodedKind::Expression)
+        return;
+    Decoded d;
+    d.kind = DecodedKind::Condition;
+    d.end = e.src.scriptPos;
+    d.comparison = static_cast<uint8_t>(cmp);
+    d.left = left->entry;
+    d.right = right->entry;
+    rememberDecoded(e, start, d);
+}
+
 bool readTest(Engine& e) {
+    int32_t start = e.src.scriptPos;
+    if (const Decoded* d = findDecoded(e, start, DecodedKind::Condition)) {
+        int32_t left, right;
+        if (decodedValue(e, e.decoded.entries[d->left], left) && decodedValue(e, e.decoded.entries[d->right], right)) {
+            e.src.scriptPos = d->end;
+            return holds(static_cast<Comparison>(d->comparison), left < right ? -1 : left > right ? 1 : 0);
+        }
+    }
     skipBlanks(e);
     char c = peek(e);
     if (c == 'f') {
@@ -349,9 +385,12 @@ bool readTest(Engine& e) {
         std::string right = readStringArgument(e);
         return holds(cmp, compareTexts(left, right));
     }
+    int32_t leftStart = e.src.scriptPos;
     int32_t left = readNumericArgument(e);
     Comparison cmp = readComparison(e);
+    int32_t rightStart = e.src.scriptPos;
     int32_t right = readNumericArgument(e);
+    rememberNumericTest(e, start, leftStart, rightStart, cmp);
     return holds(cmp, left < right ? -1 : left > right ? 1 : 0);
 }
 

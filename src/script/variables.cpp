@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/sjis.h"
+#include "script/decode_cache.h"
 #include "script/dispatch.h"
 #include "script/expression.h"
 #include "script/reader.h"
@@ -71,21 +72,42 @@ int32_t checkedVariableNumber(Engine& e, int32_t n) {
     return n;
 }
 
+// A `%n` or `$n` destination whose number is written out (a number or an alias) is remembered at its
+// start, so that the next time it is not read again.
 Destination readDestination(Engine& e, VariableNumber number) {
+    int32_t start = e.src.scriptPos;
+    if (const Decoded* cached = findDecoded(e, start, DecodedKind::Destination)) {
+        e.src.scriptPos = cached->end;
+        Destination d;
+        d.kind = static_cast<DestinationKind>(cached->destination);
+        d.variable = cached->variable;
+        return d;
+    }
     skipBlanks(e);
     Destination d;
     char c = peek(e);
+    bool fixed = false;
     if (c == '%' || c == '$') {
         ++e.src.scriptPos;
         d.kind = c == '%' ? DestinationKind::Number : DestinationKind::Text;
-        int32_t n = number == VariableNumber::Expression ? readNumericArgument(e) : readNumberAtom(e);
+        std::vector<ExprOp> ops;
+        int32_t n = number == VariableNumber::Expression ? readNumericArgument(e) : readNumberAtom(e, &ops);
         d.variable = checkedVariableNumber(e, n);
+        fixed = ops.size() == 1 && ops[0].kind == ExprOpKind::Const;
     } else if (c == '?') {
         ++e.src.scriptPos;
         d.kind = DestinationKind::Array;
         d.array = readArrayReference(e, 1);
     }
     skipBlanks(e);
+    if (fixed) {
+        Decoded entry;
+        entry.kind = DecodedKind::Destination;
+        entry.end = e.src.scriptPos;
+        entry.destination = static_cast<uint8_t>(d.kind);
+        entry.variable = d.variable;
+        rememberDecoded(e, start, entry);
+    }
     return d;
 }
 

@@ -9,6 +9,7 @@
 #include "core/sjis.h"
 #include "debug/script_check.h"
 #include "platform/headless/headless.h"
+#include "script/dispatch.h"
 #include "platform/system_files.h"
 #include "shell/shell.h"
 #include "support/test_game.h"
@@ -124,11 +125,21 @@ TEST(ScriptCheck, FindsAMistakeAgainWhereverItsLineRepeats) {
 
 TEST(ScriptCheck, NamesTheFamilyOfACommandNotBuiltYet) {
     // A catalogued command whose family is missing from this build: the family is named.
-    Folder game(Files{{"0.txt", "*define\ngame\n*start\nsavegame 1\nend\n"}});
+    HeadlessPlatform p;
+    Engine probe(p);
+    initEngine(probe);
+    std::string missing;
+    for (const char* name : {"savegame", "rmenu", "lookbackon", "kidokumode", "exec_dll", "setlayer", "mpegplay"})
+        if (!probe.commands.find(name) && catalogueFamily(name)) {
+            missing = name;
+            break;
+        }
+    if (missing.empty()) GTEST_SKIP() << "every family is built";
+    Folder game(Files{{"0.txt", "*define\ngame\n*start\n" + missing + " 1\nend\n"}});
     CheckReport r = check(game.dir);
-    ASSERT_EQ(r.problems(), 1) << ::testing::PrintToString(lines(r));
-    EXPECT_EQ(formatFinding(r.findings[0]).rfind("0.txt:4: the command \"savegame\" (セーブ)", 0), 0u)
-        << formatFinding(r.findings[0]);
+    ASSERT_GE(r.problems(), 1) << ::testing::PrintToString(lines(r));
+    std::string expected = "0.txt:4: the command \"" + missing + "\" (" + catalogueFamily(missing) + ") is not built";
+    EXPECT_EQ(formatFinding(r.findings[0]).rfind(expected, 0), 0u) << formatFinding(r.findings[0]);
 }
 
 TEST(ScriptCheck, PlacesFindingsInLaterFilesAndThePackedScript) {

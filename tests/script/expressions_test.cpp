@@ -91,6 +91,43 @@ TEST(ExpressionCache, LaterDivisionByZeroIsStillReported) {
     EXPECT_EQ(r.num(2), 10);
 }
 
+// A remembered numeric test reads its variables on every pass, and a division by zero on a later
+// pass is reported as on a first reading.
+TEST(ExpressionCache, RememberedTestsReadTheirValuesEveryPass) {
+    ScriptRun r("mov %1,2\nfor %0=1 to 3\nif 10/%1 > 1 & %0 <> 9 mov %3,%0\nnotif %0=2 add %4,1\nsub %1,1\nnext");
+    ASSERT_TRUE(r.fatal());
+    EXPECT_EQ(r.game.fatalCaption(), "０除算エラー");
+    EXPECT_NE(r.game.fatalText().find("0.txt line:6\n"), std::string::npos) << r.game.fatalText();
+    EXPECT_NE(r.game.fatalText().find(">if 10/%1"), std::string::npos) << r.game.fatalText();
+    EXPECT_EQ(r.num(3), 2);
+    EXPECT_EQ(r.num(4), 1);
+}
+
+// `%%n` names a different variable on every pass; `%n` and `$n` are remembered.
+TEST(ExpressionCache, DestinationsNamedByAVariableAreReadEveryPass) {
+    ScriptRun r("mov %1,5\nfor %0=1 to 3\nmov %%1,%0\nadd %1,1\nadd %2 , 10\nadd $3,\"a\"\nnext");
+    EXPECT_EQ(r.exit, "end");
+    EXPECT_EQ(r.num(5), 1);
+    EXPECT_EQ(r.num(6), 2);
+    EXPECT_EQ(r.num(7), 3);
+    EXPECT_EQ(r.num(2), 30);
+    EXPECT_EQ(r.str(3), "aaa");
+}
+
+// Thousands of statements, each remembered on the first pass (the table grows many times) and
+// found again on the second.
+TEST(ExpressionCache, ManyStatementsAreRememberedAndFound) {
+    std::string body = "for %0=1 to 2\n";
+    for (int i = 1; i <= 3000; ++i) body += "add %" + std::to_string(i % 50 + 1) + "," + std::to_string(i) + "\n";
+    ScriptRun r(body + "next");
+    EXPECT_EQ(r.exit, "end");
+    int64_t expected = 0;
+    for (int i = 1; i <= 3000; ++i)
+        if (i % 50 + 1 == 7) expected += 2 * i;
+    EXPECT_EQ(r.num(7), expected);
+    EXPECT_GT(r.game.e().decoded.entries.size(), 9000u);
+}
+
 TEST(ExpressionCache, IndirectVariableOutOfRangeOnALaterPass) {
     ScriptRun r("mov %1,4094\nfor %0=1 to 3\nmov %2,%%1\nadd %1,1\nnext");
     ASSERT_TRUE(r.fatal());

@@ -1,6 +1,11 @@
 // Labels: the scan, case folding, duplicates, and label arguments.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
+
+#include "script/source/labels.h"
+#include "script/source/source.h"
 #include "support/test_game.h"
 
 namespace {
@@ -56,6 +61,74 @@ TEST(Labels, LastLabelBeforeTheEndGetsTheEndOffset) {
     g.run();
     // The loader ends every file with an LF, which the label swallows.
     EXPECT_EQ(findLabel(g.e().labels, "last")->offset, g.e().src.fileEnds[0] + 1);
+}
+
+// The label scan against a plain reading of the same script, line by line: a `*` that begins a
+// statement (after blanks, line feeds or the end of a label's name) is a label, any other line is
+// passed whole, and a NUL that begins a statement ends the scan.
+std::vector<std::pair<int32_t, std::string>> scanLineByLine(const std::string& text, std::string& error) {
+    std::vector<std::pair<int32_t, std::string>> found;
+    size_t pos = 0;
+    auto blank = [&](size_t p) { return p < text.size() && (text[p] == ' ' || text[p] == '\t'); };
+    while (pos < text.size() && text[pos] != '\0') {
+        char c = text[pos];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            ++pos;
+        } else if (c == '*') {
+            ++pos;
+            while (blank(pos)) ++pos;
+            std::string name;
+            for (; pos < text.size(); ++pos) {
+                char l = static_cast<char>(std::tolower(static_cast<unsigned char>(text[pos])));
+                if (!((l >= 'a' && l <= 'z') || l == '_' || (l >= '0' && l <= '9' && !name.empty()))) break;
+                name += l;
+            }
+            while (blank(pos)) ++pos;
+            for (const auto& [offset, other] : found)
+                if (other == name) {
+                    error = name + " twice at " + std::to_string(pos);
+                    return found;
+                }
+            if (pos < text.size() && text[pos] == '\n') ++pos;
+            found.push_back({static_cast<int32_t>(pos), name});
+        } else {
+            pos = std::min(text.find('\n', pos), text.size());
+        }
+    }
+    return found;
+}
+
+TEST(Labels, ScanMatchesALineByLineReading) {
+    std::mt19937 rng(5);
+    const char* pieces[] = {"*a", "*B2", "* c", "x*d", "\t*e", "\n", "\n", " ", "goto *f", ";*g", "*h *i",
+                            "mov %1,2*3", "NUL", "*j:*k", "*_l", "\n*m"};
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        for (int k = static_cast<int>(rng() % 12); k > 0; --k) {
+            size_t i = rng() % (sizeof pieces / sizeof *pieces);
+            text += i == 12 ? std::string(1, '\0') : std::string(pieces[i]);
+        }
+        ScriptSource src;
+        src.text.assign(text.begin(), text.end());
+        src.length = static_cast<int32_t>(text.size());
+        src.text.push_back('\0');
+        LabelTable table;
+        std::string expectedError;
+        auto expected = scanLineByLine(text, expectedError);
+        auto error = scanLabelTable(src, table);
+        std::string shown = text;
+        for (char& c : shown) c = c == '\0' ? '0' : c == '\n' ? '|' : c;
+        ASSERT_EQ(error.has_value(), !expectedError.empty()) << shown;
+        if (error) {
+            ASSERT_EQ(std::to_string(error->offset), expectedError.substr(expectedError.rfind(' ') + 1)) << shown;
+            continue;
+        }
+        ASSERT_EQ(table.entries.size(), expected.size()) << shown;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(table.entries[i].offset, expected[i].first) << shown;
+            EXPECT_EQ(table.entries[i].name, expected[i].second) << shown;
+        }
+    }
 }
 
 }  // namespace

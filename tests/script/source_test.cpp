@@ -1,6 +1,9 @@
 // Script loading: which files make the script, the first-line options, and error positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "platform/game_files.h"
 #include "core/sjis.h"
 #include "script/source/source.h"
@@ -55,6 +58,24 @@ TEST(ScriptLoading, ChoosesTheScriptFiles) {
     for (const Case& c : cases) {
         Folder f(c.files);
         EXPECT_EQ(f.load(), c.script) << c.what;
+    }
+}
+
+// Text-mode reading done in place, many bytes at a time, against a byte-by-byte reading of the same
+// file: CR LF becomes LF, a lone CR stays, 0x1A ends the file; files long enough for whole blocks.
+TEST(ScriptLoading, TextModeMatchesAByteByByteReading) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', ' ', '\x82', '\xA0'};
+    for (int round = 0; round < 200; ++round) {
+        std::string file(rng() % 300, 'x');
+        for (char& c : file) c = alphabet[rng() % sizeof alphabet];
+        if (round % 4 == 0 && !file.empty()) file[rng() % file.size()] = '\x1A';
+        std::string expected;
+        size_t n = std::min(file.find('\x1A'), file.size());
+        for (size_t i = 0; i < n; ++i)
+            if (!(file[i] == '\r' && i + 1 < n && file[i + 1] == '\n')) expected += file[i];
+        Folder f({{"0.txt", file}});
+        ASSERT_EQ(f.load(), expected + "\n" + lfs(99)) << "round " << round;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "script/source/labels.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/sjis.h"
@@ -33,8 +34,10 @@ std::optional<LabelScanError> readName(const ScriptSource& s, int32_t& pos, std:
 
 }  // namespace
 
-std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t,
-                                             std::vector<LabelScanError>* duplicates) {
+namespace {
+
+// The checker watches every skipped line, so its scan walks the script line by line.
+std::optional<LabelScanError> scanWatchingLines(const ScriptSource& s, LabelTable& t, LabelScanWatch* watch) {
     t.entries.clear();
     t.index.clear();
     int32_t pos = 0;
@@ -49,8 +52,8 @@ std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& 
             if (auto err = readName(s, pos, name)) return err;
             if (t.index.count(name)) {
                 LabelScanError twice{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
-                if (!duplicates) return twice;
-                duplicates->push_back(twice);
+                if (!watch) return twice;
+                watch->duplicates.push_back(twice);
                 continue;
             }
             if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
@@ -63,8 +66,61 @@ std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& 
             // Anything else skips the line.
             const char* from = s.at(pos);
             const void* lf = std::memchr(from, '\n', static_cast<size_t>(s.length - pos));
-            pos = lf ? static_cast<int32_t>(static_cast<const char*>(lf) - s.text.data()) : s.length;
+            int32_t end = lf ? static_cast<int32_t>(static_cast<const char*>(lf) - s.text.data()) : s.length;
+            if (watch && watch->skipped) watch->skipped(pos, end);
+            pos = end;
         }
+    }
+    return std::nullopt;
+}
+
+
+// The first '*' or NUL in [from, end), or end.
+int32_t nextStarOrNul(const ScriptSource& s, int32_t from, int32_t end, int32_t& nul) {
+    if (nul < from) {
+        const void* z = std::memchr(s.at(from), '\0', static_cast<size_t>(end - from));
+        nul = z ? static_cast<int32_t>(static_cast<const char*>(z) - s.text.data()) : end;
+    }
+    const void* star = std::memchr(s.at(from), '*', static_cast<size_t>(std::min(nul, end) - from));
+    return star ? static_cast<int32_t>(static_cast<const char*>(star) - s.text.data()) : nul;
+}
+
+// Whether q begins a statement: only blanks lie between it and the line feed before it, or the place
+// where the last label line's name ended (`lineStart`).
+bool startsStatement(const ScriptSource& s, int32_t lineStart, int32_t q) {
+    int32_t i = q - 1;
+    while (i >= lineStart && blank(s.byte(i))) --i;
+    return i < lineStart || s.byte(i) == '\n';
+}
+
+}  // namespace
+
+// A label is a `*` that begins a statement; a line that begins with anything else is passed whole,
+// and a NUL that begins a statement ends the scan. So only the `*` and NUL bytes need a look.
+std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t, LabelScanWatch* watch) {
+    if (watch) return scanWatchingLines(s, t, watch);
+    t.entries.clear();
+    t.index.clear();
+    int32_t lineStart = 0, from = 0, nul = -1;
+    while (from < s.length) {
+        int32_t q = nextStarOrNul(s, from, s.length, nul);
+        if (q >= s.length) break;
+        if (!startsStatement(s, lineStart, q)) {
+            from = q + 1;
+            continue;
+        }
+        if (s.byte(q) == '\0') break;
+        std::string name;
+        int32_t pos = q + 1;
+        if (auto err = readName(s, pos, name)) return err;
+        if (t.index.count(name)) return LabelScanError{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
+        if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
+            return LabelScanError{pos, sj("エラー"), sj("ラベルが多すぎます（最大10000個）。")};
+        while (blank(s.byte(pos))) ++pos;
+        if (s.byte(pos) == '\n') ++pos;
+        t.index.emplace(name, static_cast<int>(t.entries.size()));
+        t.entries.push_back({pos, name});
+        lineStart = from = pos;
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 // Jump targets: every `*name` at the start of a line, recorded once after loading.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -27,9 +28,16 @@ struct LabelScanError {
     std::string caption, message;
 };
 
+// What the script checker takes from the scan besides the table.
+struct LabelScanWatch {
+    // Labels defined again: recorded here, and the scan goes on (the first definition stays).
+    std::vector<LabelScanError> duplicates;
+    // Each line the scan skips (or the rest of a line after its labels): its first byte and its end.
+    std::function<void(int32_t from, int32_t end)> skipped;
+};
+
 // Fills the table from the script; a broken label (a name too long, defined twice, one label too
-// many) stops the scan with the error. With `duplicates` (the script checker), a label defined again
-// is recorded there instead and the scan goes on; the first definition stays in the table.
-std::optional<LabelScanError> scanLabelTable(const ScriptSource& src, LabelTable& t,
-                                             std::vector<LabelScanError>* duplicates = nullptr);
+// many) stops the scan with the error. With a watch (the script checker) a label defined again does
+// not stop it.
+std::optional<LabelScanError> scanLabelTable(const ScriptSource& src, LabelTable& t, LabelScanWatch* watch = nullptr);
 const Label* findLabel(const LabelTable& t, const std::string& name);

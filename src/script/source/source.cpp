@@ -12,24 +12,30 @@
 
 namespace {
 
-// Text-mode read: CR LF becomes LF and a 0x1A byte ends the file.
-void appendTextFile(std::vector<char>& out, const std::vector<char>& data) {
-    if (data.empty()) return;  // an empty file has no bytes to search (data() may be null)
-    const char* p = data.data();
-    const char* end = p + data.size();
-    if (const void* eof = std::memchr(p, 0x1A, data.size())) end = static_cast<const char*>(eof);
-    while (p < end) {
-        const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
-        const char* stop = cr ? cr : end;
-        out.insert(out.end(), p, stop);
-        if (!cr) break;
-        if (cr + 1 < end && cr[1] == '\n') {
-            p = cr + 1;  // drop the CR; the LF is copied with the next run
-        } else {
-            out.push_back('\r');
-            p = cr + 1;
-        }
+// Drops every CR that comes before an LF in [begin, begin + n), moving the rest down in place; returns
+// the new length. The bytes between two CRs move in one piece.
+size_t dropCrBeforeLf(char* begin, size_t n) {
+    const void* cr = std::memchr(begin, '\r', n);
+    if (!cr) return n;
+    size_t r = static_cast<size_t>(static_cast<const char*>(cr) - begin), w = r;
+    while (r < n) {  // begin[r] is a CR
+        size_t from = r + 1 < n && begin[r + 1] == '\n' ? r + 1 : r;  // dropped, or a lone CR kept
+        const void* next = std::memchr(begin + r + 1, '\r', n - r - 1);
+        size_t to = next ? static_cast<size_t>(static_cast<const char*>(next) - begin) : n;
+        std::memmove(begin + w, begin + from, to - from);
+        w += to - from;
+        r = to;
     }
+    return w;
+}
+
+// Text-mode reading of the bytes from `from` on, in place: a 0x1A byte ends the file, CR LF becomes LF.
+void toTextMode(std::vector<char>& text, size_t from) {
+    char* begin = text.data() + from;
+    size_t n = text.size() - from;
+    if (n == 0) return;  // an empty file has no bytes to search (data() may be null)
+    if (const void* eof = std::memchr(begin, 0x1A, n)) n = static_cast<size_t>(static_cast<const char*>(eof) - begin);
+    text.resize(from + dropCrBeforeLf(begin, n));
 }
 
 // Numbered file i: "%d.txt", else (below 10) "0%d.txt"; a file the gate refuses counts as missing.
@@ -57,12 +63,12 @@ ScriptLoad loadTextFiles(ScriptSource& src, const GameFiles& files) {
     if (total > maxScriptBytes) return {true, total};
     claimMemory(static_cast<size_t>(total) + 110);
     src.text.reserve(static_cast<size_t>(total) + 110);
-    std::vector<char> data;
     for (int i = 0; i < 100; ++i) {
         // The script is bounded as a whole: a file that would take it past the bound is refused.
         size_t room = maxScriptBytes - std::min(src.text.size(), maxScriptBytes);
-        FileStatus s = fds[i] ? readOpenFile(fds[i].get(), room, data) : FileStatus::missing;
-        if (s == FileStatus::ok) appendTextFile(src.text, data);
+        size_t start = src.text.size();
+        FileStatus s = fds[i] ? appendOpenFile(fds[i].get(), room, src.text) : FileStatus::missing;
+        if (s == FileStatus::ok) toTextMode(src.text, start);
         else if (isRefusal(s)) files.reportRefusal(names[i], s, maxScriptBytes);
         fds[i].reset();
         src.fileEnds[i] = static_cast<int32_t>(src.text.size());
@@ -77,16 +83,15 @@ ScriptLoad loadPackedFile(ScriptSource& src, const GameFiles& files, const char*
     src.fileEnds[99] = 0xFFFFFF;
     src.text.clear();
     UniqueFd fd;
-    std::vector<char> data;
     FileStatus s = files.open(name, fd);
-    if (s == FileStatus::ok) s = readOpenFile(fd.get(), maxScriptBytes, data);
-    if (s == FileStatus::tooLarge) {
-        struct stat st {};
-        return {true, fstat(fd.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0};
+    struct stat st {};
+    if (s == FileStatus::ok && fstat(fd.get(), &st) == 0 && static_cast<uint64_t>(st.st_size) <= maxScriptBytes) {
+        claimMemory(static_cast<size_t>(st.st_size) + 2);
+        src.text.reserve(static_cast<size_t>(st.st_size) + 2);
     }
-    claimMemory(data.size() + 2);
-    src.text.reserve(data.size() + 2);
-    for (char c : data) src.text.push_back(static_cast<char>(static_cast<unsigned char>(c) ^ key));
+    if (s == FileStatus::ok) s = appendOpenFile(fd.get(), maxScriptBytes, src.text);
+    if (s == FileStatus::tooLarge) return {true, fstat(fd.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0};
+    for (char& c : src.text) c = static_cast<char>(static_cast<unsigned char>(c) ^ key);
     src.text.push_back('\n');
     return {};
 }

@@ -1,0 +1,134 @@
+// The row kernels against the blend table, pixel by pixel, on random pictures, masks, opacities,
+// widths and placements (clipped at every edge), in their wide and portable forms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "core/blend_rows.h"
+#include "core/rect.h"
+#include "core/surface.h"
+
+namespace {
+
+uint8_t tableMix(uint8_t s, uint8_t d, int keep) {
+    const auto& t = blendTable().t;
+    return static_cast<uint8_t>(t[255 - keep][s] + t[keep][d]);
+}
+
+void randomise(Surface& s, std::mt19937& rng) {
+    for (uint8_t& b : s.pixels) b = static_cast<uint8_t>(rng());
+}
+
+// Masks as pictures have them: runs of fully transparent and fully opaque pixels (the kernels' short
+// cuts) among any values.
+void randomMask(ImageSurface& img, std::mt19937& rng) {
+    int w = img.visibleWidth();
+    for (int y = 0; y < img.height(); ++y) {
+        int run = 0, value = 0;
+        for (int x = 0; x < w; ++x) {
+            if (run-- <= 0) {
+                run = static_cast<int>(rng() % 40);
+                int kind = static_cast<int>(rng() % 3);
+                value = kind == 0 ? 0 : kind == 1 ? 255 : -1;
+            }
+            img.dib.at(w + x, y)[0] = static_cast<uint8_t>(value < 0 ? rng() : static_cast<unsigned>(value));
+        }
+    }
+}
+
+// drawImage worked out one target pixel at a time: the pixel is drawn when it lies in the clip, the
+// screen, the target and the picture.
+Surface expectedDraw(const ImageSurface& img, const Surface& before, const Rect& clip, int x, int y, int screenW, int screenH) {
+    Surface out = before;
+    int w = img.visibleWidth();
+    for (int ty = 0; ty < out.height; ++ty)
+        for (int tx = 0; tx < out.width; ++tx) {
+            if (tx < clip.left || tx > clip.right || ty < clip.top || ty > clip.bottom || tx >= screenW || ty >= screenH) continue;
+            int px = tx - x, py = ty - y;
+            if (px < 0 || px >= w || py < 0 || py >= img.height()) continue;
+            const uint8_t* c = img.dib.at(px, py);
+            uint8_t* d = out.at(tx, ty);
+            int keep;
+            if (img.mode == ModeAlpha) {
+                int m = img.dib.at(w + px, py)[0];
+                keep = img.opacity < 0 ? m : 255 - blendTable().t[255 - m][img.opacity];
+            } else {
+                keep = img.opacity < 0 ? 0 : 255 - img.opacity;
+            }
+            for (int b = 0; b < 3; ++b) d[b] = tableMix(c[b], d[b], keep);
+        }
+    return out;
+}
+
+class BlendKernels : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { useWideBlendKernels(GetParam()); }
+    void TearDown() override { useWideBlendKernels(true); }
+};
+
+TEST_P(BlendKernels, DrawImageMatchesTheTableOnRandomPictures) {
+    std::mt19937 rng(GetParam() ? 11 : 12);
+    for (int round = 0; round < 400; ++round) {
+        int w = 1 + static_cast<int>(rng() % 120), h = 1 + static_cast<int>(rng() % 6);
+        bool alpha = rng() % 4 != 0;
+        ImageSurface img;
+        img.dib.create(alpha ? 2 * w : w, h);
+        randomise(img.dib, rng);
+        img.mode = alpha ? ModeAlpha : ModeCopy;
+        if (alpha) randomMask(img, rng);
+        int opacityKind = static_cast<int>(rng() % 4);
+        img.opacity = opacityKind == 0 ? -1 : opacityKind == 1 ? 255 : opacityKind == 2 ? 0 : static_cast<int>(rng() % 256);
+        if (!alpha && img.opacity < 0) img.opacity = static_cast<int>(rng() % 256);
+        Surface target;
+        target.create(1 + static_cast<int>(rng() % 100), 1 + static_cast<int>(rng() % 8));
+        randomise(target, rng);
+        // Placements that hang over every edge, and clips inside and outside the target.
+        int x = static_cast<int>(rng() % (target.width + w)) - w + 1 - static_cast<int>(rng() % 3);
+        int y = static_cast<int>(rng() % (target.height + h)) - h + 1;
+        Rect clip{static_cast<int>(rng() % 8) - 3, static_cast<int>(rng() % 4) - 1, target.width - static_cast<int>(rng() % 8) + 2,
+                  target.height - static_cast<int>(rng() % 4) + 1};
+        int screenW = target.width - static_cast<int>(rng() % 3), screenH = target.height + 1;
+        Surface expected = expectedDraw(img, target, clip, x, y, screenW, screenH);
+        drawImage(img, target, &clip, x, y, screenW, screenH);
+        ASSERT_EQ(target.pixels, expected.pixels) << "round " << round << ": " << w << " x " << h << " at " << x << "," << y
+                                                  << " opacity " << img.opacity << (alpha ? " alpha" : " copy");
+    }
+}
+
+TEST_P(BlendKernels, CrossFadeRowsBlendEveryOtherByte) {
+    std::mt19937 rng(GetParam() ? 21 : 22);
+    for (int round = 0; round < 300; ++round) {
+        int bytes = 1 + static_cast<int>(rng() % 200);
+        std::vector<uint8_t> s(bytes), d(bytes), out(bytes);
+        for (int k = 0; k < bytes; ++k) {
+            s[k] = static_cast<uint8_t>(rng());
+            d[k] = static_cast<uint8_t>(rng());
+            out[k] = static_cast<uint8_t>(rng());
+        }
+        int keep = static_cast<int>(rng() % 256), parity = static_cast<int>(rng() % 2);
+        std::vector<uint8_t> expected = out;
+        for (int k = parity; k < bytes; k += 2) expected[k] = tableMix(s[k], d[k], keep);
+        blendConstantRowInto(out.data(), s.data(), d.data(), keep, bytes, parity);
+        ASSERT_EQ(out, expected) << "round " << round << ": " << bytes << " bytes, keep " << keep << ", parity " << parity;
+    }
+}
+
+TEST_P(BlendKernels, MultipliedRowsMatchTheTable) {
+    std::mt19937 rng(GetParam() ? 31 : 32);
+    for (int round = 0; round < 300; ++round) {
+        int pixels = static_cast<int>(rng() % 100);
+        std::vector<uint8_t> row(size_t(pixels) * 3 + 1);
+        for (uint8_t& b : row) b = static_cast<uint8_t>(rng());
+        const uint8_t weights[3] = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+        std::vector<uint8_t> expected = row;
+        for (int k = 0; k < pixels * 3; ++k) expected[size_t(k)] = blendTable().t[weights[k % 3]][row[size_t(k)]];
+        multiplyRow(row.data(), weights, pixels);
+        ASSERT_EQ(row, expected) << "round " << round << ": " << pixels << " pixels";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WideAndPortable, BlendKernels, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Wide" : "Portable"; });
+
+}  // namespace
