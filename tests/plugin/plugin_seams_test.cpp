@@ -31,8 +31,8 @@ public:
 // A game with example plug-ins and other files beside its script.
 struct SeamGame : TestGame {
     SeamGame(const std::string& script, std::initializer_list<const char*> libraries,
-             std::map<std::string, std::string> files = {}, std::unique_ptr<HeadlessPlatform> platform = nullptr)
-        : TestGame(withScript(files, script), std::move(platform)) {
+             std::map<std::string, std::string> files = {}, std::unique_ptr<HeadlessPlatform> own = nullptr)
+        : TestGame(withScript(files, script), std::move(own)) {
         for (const char* name : libraries)
             writeFile(dir + "/" + name + ".so", readBytes(std::string(VELMORA_PLUGINS) + "/" + name + ".so"));
         e().options.allowPlugins = true;
