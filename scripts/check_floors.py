@@ -29,9 +29,10 @@ FLOORS = [
     ("input", ["graphics"]),
     ("text", ["input"]),
     ("buttons", ["text"]),
+    ("persist", ["buttons"]),
     ("debug", ["buttons"]),
     ("plugin", ["buttons"]),
-    ("shell", ["buttons", "debug", "plugin"]),
+    ("shell", ["persist", "debug", "plugin"]),
     ("app", ["shell", "platform/headless", "platform/sdl"]),
 ]
 

@@ -421,6 +421,7 @@ int32_t buttonWait(Engine& e, WaitKind kind) {
     if (!endsAlone) e.platform.awaitPlayer(AwaitKind::Button);
 
     uint32_t counted = 0, last = w.start;
+    bool savedAll = false;
     while (result == noResult) {
         uint32_t now = e.platform.nowMs();
         if (o.getSkipOff && e.read.skipMode != skipAtStart) { result = -60; break; }
@@ -440,7 +441,6 @@ int32_t buttonWait(Engine& e, WaitKind kind) {
             t.lastWaitMs = o.timeoutMs;
             return in.useWheel ? -5 : -2;
         }
-        // Global variables are saved here once the wait has lasted a second, when that file exists.
         Event ev;
         if (e.platform.pollEvent(ev)) {
             windowProc(e, ev);
@@ -450,6 +450,7 @@ int32_t buttonWait(Engine& e, WaitKind kind) {
         } else {
             idle(e, buttonWaitDue(w, counted, autoClick));
         }
+        saveDuringLongWait(e, w.start, e.platform.nowMs(), savedAll);
         animationTick(e);
     }
     t.lastWaitMs = static_cast<int32_t>(e.platform.nowMs() - w.start);

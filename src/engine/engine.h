@@ -16,6 +16,7 @@
 #include "engine/input_state.h"
 #include "engine/modules.h"
 #include "engine/plugin_state.h"
+#include "engine/save_state.h"
 #include "engine/script_state.h"
 #include "engine/sound_state.h"
 #include "engine/text_state.h"
@@ -66,7 +67,7 @@ struct Engine {
     Values values;
     DecodeCache decoded;
     Archives archives;
-    std::unordered_set<std::string> fileLog;  // names of files loaded so far, as fileLogKey gives them
+    NameLog fileLog;  // names of files loaded so far, as fileLogKey gives them
 
     TextPage text;
     ReadState read;
@@ -77,6 +78,7 @@ struct Engine {
     Traps traps;
     ButtonTable buttons;
     Choices choices;
+    SaveState saves;
     SoundState sound;
     DebugState debug;
     Plugins plugins;

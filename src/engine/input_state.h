@@ -20,6 +20,7 @@ struct CursorPicture {
 };
 
 struct ClickCursor {
+    std::string tag;  // the image tag the picture was loaded from
     CursorPicture picture;
     bool relative = true;  // setcursor: offset from the text position; abssetcursor: screen position
     int x = 0, y = 0;

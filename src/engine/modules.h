@@ -6,6 +6,7 @@
 
 struct Engine;
 class Serializer;
+enum class SaveRow : int;
 
 // Every hook may be null.
 struct Module {
@@ -16,6 +17,8 @@ struct Module {
     void (*tick)(Engine& e);                          // the 30 ms timer work
     void (*frame)(Engine& e);                         // the animation tick after each pass of a wait
     void (*dump)(const Engine& e, nlohmann::json& d);  // its keys of the JSON state dump
-    void (*serialize)(Engine& e, Serializer& s);      // its fields of a save file, both ways
+    // Its rows of a save file, both ways: called for every row in file order, it writes or reads the
+    // rows it owns and leaves the others alone.
+    void (*serialize)(Engine& e, Serializer& s, SaveRow row);
     void (*shutdown)(Engine& e);                      // however the run ended
 };

@@ -48,6 +48,10 @@ struct CommandTable {
     CommandFn beforeStatement = [](Engine&) {};
     // What `game` starts besides the game proper: the layer plug-ins' initialisation.
     CommandFn startGame = [](Engine&) {};
+    // The save point, taken at a statement start while the page is empty (set by the save files).
+    CommandFn takeSavePoint = nullptr;
+    // The files every slot shares, written once a click or button wait has lasted a second.
+    CommandFn longWaitSave = nullptr;
     // A statement whose name is no command is tried as a voice line (`v…`, `dv…`, `mv…`, the sound
     // module); true when it was one.
     bool (*voiceLine)(Engine& e, const std::string& name) = nullptr;

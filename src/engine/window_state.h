@@ -51,4 +51,5 @@ struct WindowState {
     int32_t voiceAttenuation = 0, effectAttenuation = 0, musicAttenuation = 0;  // 0 loudest .. 100 silent
     bool musicSliderDeleted = false;  // delbgmvol
     std::string cdDrive;              // empty: the default drive
+    bool cdFadeOff = false;           // config.txt: stopping CD audio never fades
 };

@@ -22,6 +22,8 @@ void loadImageTag(Engine& e, ImageSurface& s, const std::string& tag);
 void loadImageTagJpegAware(Engine& e, ImageSurface& s, const std::string& tag);
 
 // Scene.
+// Paints the background as `bg` names it: "black", "white", a "#rrggbb" colour or an image tag.
+void paintBackground(Engine& e, const std::string& name);
 void markDirty(Engine& e, int32_t left, int32_t top, int32_t right, int32_t bottom);
 void markArea(Engine& e, int64_t left, int64_t top, int64_t right, int64_t bottom);
 void markScreenDirty(Engine& e);
@@ -97,6 +99,12 @@ Rect clampedWindowRect(const Engine& e);
 bool windowImageSize(Engine& e, const std::string& tag, int& width, int& height);
 // Draws the window's background picture at (x, y) into target, clipped.
 void drawWindowImage(Engine& e, Surface& target, const Rect& clip, int x, int y);
+
+// Save files: the pictures' rows, both ways, and the scene rebuilt from them after a load.
+enum class SaveRow : int;
+class Serializer;
+void serializeGraphicsRow(Engine& e, Serializer& s, SaveRow row);
+void rebuildScene(Engine& e);
 
 // Transitions: rect inclusive, null for the whole screen.
 void runEffect(Engine& e, int32_t number, int32_t duration, const std::string& mask, const Rect* rect);

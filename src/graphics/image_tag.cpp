@@ -149,7 +149,7 @@ void makePlaceholder(ImageSurface& s) { s.dib.create(2, 2, 24); }
 // false when loading gave up silently (nothing more is done with the tag then).
 bool loadFile(Engine& e, ImageSurface& s, const std::string& name) {
     Graphics& g = e.gfx;
-    e.fileLog.insert(lowerAscii(name));
+    e.fileLog.insert(fileLogKey(name));
     std::optional<std::vector<char>> bytes = readResource(e, name);
     if (!bytes) {
         if (g.placeholderOnMissing) {

@@ -53,4 +53,4 @@ void dump(const Engine& e, nlohmann::json& d) {
 }  // namespace
 
 extern const Module graphicsModule = {"graphics", open, ensureScreenSurfaces, reset, nullptr, frame,
-                               dump, nullptr, nullptr};
+                               dump, serializeGraphicsRow, nullptr};

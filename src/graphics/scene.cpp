@@ -1,6 +1,7 @@
 // The scene: background, the three standing images, the dirty rectangle, composition in layer order,
 // the effect clause, the cell-animation tick, and the background and standing-image commands.
 #include <algorithm>
+#include <cstdlib>
 
 #include "graphics/graphics.h"
 #include "graphics/drawing.h"
@@ -364,6 +365,18 @@ void createWindowBackground(Engine& e) {
     g.background.create(w, h);
 }
 
+// The picture of the tag, centred on a screen-sized background.
+void drawBackgroundPicture(Engine& e, const std::string& tag) {
+    Graphics& g = e.gfx;
+    int sw = e.screen.screenWidth, sh = e.screen.screenHeight;
+    ImageSurface img;
+    loadImageTagJpegAware(e, img, tag);
+    img.mode = ModeCopy;
+    g.bgName = tag;
+    g.background.create(sw, sh);
+    drawImage(img, g.background, nullptr, sw / 2 - img.visibleWidth() / 2, sh / 2 - img.height() / 2, sw, sh);
+}
+
 void cmdBg(Engine& e) {
     hideWindow(e, false);
     ensureScreenSurfaces(e);
@@ -397,19 +410,7 @@ void cmdBg(Engine& e) {
             }
         }
     }
-    if (picture) {
-        ImageSurface img;
-        loadImageTagJpegAware(e, img, tag);
-        img.mode = ModeCopy;
-        g.bgName = tag;
-        if (img.visibleWidth() != sw || img.height() != sh) {
-            g.background.create(sw, sh);
-            drawImage(img, g.background, nullptr, sw / 2 - img.visibleWidth() / 2, sh / 2 - img.height() / 2, sw, sh);
-        } else {
-            g.background.create(sw, sh);
-            drawImage(img, g.background, nullptr, 0, 0, sw, sh);
-        }
-    }
+    if (picture) drawBackgroundPicture(e, tag);
     for (int which = 0; which < 3; ++which) releaseStanding(e, which);
     g.dirty = {0, 0, sw, sh};
     expectComma(e);
@@ -494,6 +495,21 @@ void cmdNoteraseman(Engine& e) { e.gfx.noteraseman = true; }
 void cmdModeSelo(Engine& e) { e.gfx.modeSelo = true; }
 
 }  // namespace
+
+void paintBackground(Engine& e, const std::string& name) {
+    Graphics& g = e.gfx;
+    if (name != "black" && name != "white" && !(name.size() == 7 && name[0] == '#')) {
+        drawBackgroundPicture(e, name);
+        return;
+    }
+    if (g.bgaliaX != -1) createWindowBackground(e);
+    else g.background.create(e.screen.screenWidth, e.screen.screenHeight);
+    uint32_t rgb = name == "white" ? 0xFFFFFF : 0;
+    if (name[0] == '#') rgb = static_cast<uint32_t>(std::strtoul(name.c_str() + 1, nullptr, 16));
+    g.background.fillRect(0, 0, g.background.width, g.background.height,
+                          (rgb & 0xFF) << 16 | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
+    g.bgName = name;
+}
 
 void registerSceneCommands(CommandTable& t) {
     t.add("bg", cmdBg);

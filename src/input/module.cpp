@@ -22,4 +22,4 @@ void reset(Engine& e) {
 
 }  // namespace
 
-extern const Module inputModule = {"input", open, nullptr, reset, nullptr, nullptr, nullptr, nullptr, nullptr};
+extern const Module inputModule = {"input", open, nullptr, reset, nullptr, nullptr, nullptr, serializeInputRow, nullptr};

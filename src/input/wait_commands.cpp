@@ -129,6 +129,7 @@ void setCursor(Engine& e, bool relative) {
     int32_t y = readNumericArgument(e);
     ClickCursor& c = e.input.cursors[which];
     loadCursorPicture(e, c.picture, tag, false);
+    c.tag = tag;
     c.relative = relative;
     c.x = x;
     c.y = y;

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "window/window.h"
 #include "graphics/graphics.h"
+#include "input/waits.h"
 #include "sound/sound.h"
 
 bool skipKeyHeld(Engine& e) {
@@ -95,6 +96,12 @@ bool rightButton(Engine& e) {
 
 }  // namespace
 
+void saveDuringLongWait(Engine& e, uint32_t start, uint32_t now, bool& saved) {
+    if (saved || now - start <= 1000 || !e.commands.longWaitSave) return;
+    saved = true;
+    e.commands.longWaitSave(e);
+}
+
 void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
     InputState& in = e.input;
     e.platform.dropPendingClicks();
@@ -114,11 +121,13 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
         showCursorCell(e, *c, bg);
     }
     if (!autoClick && !e.read.autoMode) e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
+    bool savedAll = false;
     while (!waitInterrupted(e)) {
         uint32_t now = e.platform.nowMs();
         if (e.read.autoMode && autoModeDue(e, start, now)) break;
         if (autoClick && now - start >= static_cast<uint32_t>(in.autoClickMs)) break;
         pumpIdle(e, clickWaitDue(e, c, autoClick, start));
+        saveDuringLongWait(e, start, e.platform.nowMs(), savedAll);
         if (!autoClick) {
             if (in.leftClicked) {
                 in.leftClicked = false;
@@ -165,10 +174,19 @@ bool timedWait(Engine& e, int32_t ms, bool skippable) {
 }
 
 void loadDefaultCursors(Engine& e) {
-    loadCursorPicture(e, e.input.cursors[0].picture, ":l/3,160,2;cursor0.bmp", true);
-    loadCursorPicture(e, e.input.cursors[1].picture, ":l/3,160,2;cursor1.bmp", true);
     for (ClickCursor& c : e.input.cursors) {
+        c.tag.clear();
         c.relative = true;
         c.x = c.y = 0;
+    }
+    reloadCursors(e);
+}
+
+void reloadCursors(Engine& e) {
+    static const char* const standard[2] = {":l/3,160,2;cursor0.bmp", ":l/3,160,2;cursor1.bmp"};
+    for (int i = 0; i < 2; ++i) {
+        ClickCursor& c = e.input.cursors[i];
+        if (c.tag.empty()) loadCursorPicture(e, c.picture, standard[i], true);
+        else loadCursorPicture(e, c.picture, c.tag, true);
     }
 }

@@ -20,3 +20,15 @@ bool timedWait(Engine& e, int32_t ms, bool skippable);
 
 // Loads the default cursors (reset and start-up): missing files give small placeholders.
 void loadDefaultCursors(Engine& e);
+// Once a click or button wait has lasted more than a second, the files every save slot shares are
+// written (once per wait: `saved` remembers it).
+void saveDuringLongWait(Engine& e, uint32_t start, uint32_t now, bool& saved);
+// Loads both click-wait cursors from their tags (the standard pictures where none was set); a
+// picture that cannot be loaded becomes an invisible stand-in.
+void reloadCursors(Engine& e);
+// Save files: the input's rows, both ways.
+enum class SaveRow : int;
+class Serializer;
+void serializeInputRow(Engine& e, Serializer& s, SaveRow row);
+// The cursors and the button picture loaded again from the tags a save file gave.
+void rebuildInput(Engine& e);

@@ -41,6 +41,10 @@ void pretextHookWithTag(Engine& e) {
     e.exec.preTextDone = true;
 }
 
+bool startsNoStatement(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~' || c == ';' || c == '*';
+}
+
 bool lineStartsHere(const ScriptSource& s) {
     if (s.scriptPos == 0) return true;
     char before = s.byte(s.scriptPos - 1);
@@ -148,6 +152,7 @@ void executeScript(Engine& e, bool defineMode) {
     uint32_t statements = 0;
     // Set once when the engine is made; kept at hand for the check before every statement.
     CommandFn beforeStatement = e.commands.beforeStatement;
+    CommandFn takeSavePoint = e.commands.takeSavePoint;
     while (!x.restartRequested) {
         // A script that loops without ever waiting must still let the player close the window
         // (and let a headless run's clock reach its limit).
@@ -168,6 +173,11 @@ void executeScript(Engine& e, bool defineMode) {
         }
         beforeStatement(e);
         c = s.byte(s.scriptPos);  // a trap may have jumped
+        // The save point: the state at the start of an empty page. Blanks, separators, comments and
+        // labels change nothing it holds, so the statement after them takes it.
+        if (e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint &&
+            !startsNoStatement(c))
+            takeSavePoint(e);
         switch (c) {
         case '\0':
             fatalScriptError(e, "スクリプトエラー", "ファイルの終端に達しました。");

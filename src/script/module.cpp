@@ -54,4 +54,5 @@ void dump(const Engine& e, nlohmann::json& d) {
 
 }  // namespace
 
-extern const Module scriptModule = {"script", open, define, nullptr, nullptr, nullptr, dump, nullptr, nullptr};
+extern const Module scriptModule = {"script", open, define, nullptr, nullptr, nullptr, dump, serializeScriptRow,
+                                    nullptr};

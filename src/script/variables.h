@@ -19,6 +19,10 @@ struct CommandTable;
 void resetDefinitions(Variables& v);
 void clearLocalVariables(Variables& v);
 void clearAllVariables(Variables& v);
+// Save files: the interpreter's rows (local variables, call stack, array contents), both ways.
+enum class SaveRow : int;
+class Serializer;
+void serializeScriptRow(Engine& e, Serializer& s, SaveRow row);
 
 int32_t readNumberAtom(Engine& e);
 // The same, also appending to `ops` (when given) a program that recomputes the atom.

@@ -1,6 +1,6 @@
 // The module table: every subsystem, in floor order. Start-up registers their commands and runs
 // their definition-section hooks in this order, the game reset and the pump walk it, the state dump
-// collects their keys, and the save files will hold their fields in this order.
+// collects their keys, and the save files ask each for its rows.
 #include <nlohmann/json.hpp>
 
 #include "core/sjis.h"
@@ -8,7 +8,8 @@
 #include "shell/shell.h"
 #include "window/window.h"
 
-extern const Module scriptModule, archiveModule, soundModule, graphicsModule, inputModule, textModule, buttonsModule;
+extern const Module scriptModule, archiveModule, soundModule, graphicsModule, inputModule, textModule, buttonsModule,
+    persistModule;
 extern const Module debugModule, pluginModule;
 
 namespace {
@@ -35,8 +36,9 @@ void dumpRun(const Engine& e, nlohmann::json& d) {
 const Module shellModule = {"shell", openWindow, defineWindow, nullptr, nullptr, nullptr, dumpRun,
                             nullptr, nullptr};
 
-const Module* const moduleTable[] = {&scriptModule, &archiveModule, &soundModule, &graphicsModule, &inputModule,
-                                     &textModule,   &buttonsModule, &debugModule, &pluginModule, &shellModule};
+const Module* const moduleTable[] = {&scriptModule, &archiveModule, &soundModule,   &graphicsModule,
+                                     &inputModule,  &textModule,    &buttonsModule, &persistModule,
+                                     &debugModule,  &pluginModule,  &shellModule};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "platform/game_files.h"
 #include "platform/memory_budget.h"
 #include "platform/system_files.h"
+#include "persist/persist.h"
 #include "script/reader.h"
 #include "engine/engine.h"
 #include "shell/shell.h"
@@ -45,10 +46,20 @@ void loadGame(Engine& e) {
     scanLabels(e);
 }
 
-// Ends the run with a fatal error: kept in e.fatal and shown.
+// Ends the run with a fatal error: kept in e.fatal and shown. After `errorsave` the game of the last
+// page start is saved in slot 999 first.
 void endWithFatalError(Engine& e, const ScriptError& err) {
+    if (e.saves.errorSave) {
+        e.saves.errorSave = false;  // a second error (in the save itself) does not save again
+        try {
+            saveGame(e, 999);
+        } catch (...) {
+            // The save failed as badly as the game: the error report comes first.
+        }
+    }
     e.fatal = err;
     e.exec.exitReason = "fatal";
+    if (e.sound.stopAll) e.sound.stopAll(e);  // no music under the error box
     e.platform.showFatalError(err.caption, err.text);
 }
 
@@ -77,6 +88,7 @@ void runGame(Engine& e) {
             loadGame(e);
             executeScript(e, true);
             if (e.exec.closing) break;
+            afterDefinitionSection(e);
             updateMenuBar(e);
             e.platform.setSmoothScaling(e.window.smoothScaling);
             if (e.options.startFullscreen) menuCommand(e, MenuFull);

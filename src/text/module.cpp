@@ -30,5 +30,5 @@ void dump(const Engine& e, nlohmann::json& d) {
 
 }  // namespace
 
-extern const Module textModule = {"text", open, initTextTables, resetText, nullptr, nullptr, dump, nullptr,
+extern const Module textModule = {"text", open, initTextTables, resetText, nullptr, nullptr, dump, serializeTextRow,
                            nullptr};

@@ -639,6 +639,7 @@ void newLine(Engine& e) {
 void newPage(Engine& e) {
     TextPage& t = e.text;
     t.column = t.line = 0;
+    t.pageStart = true;  // the next statement takes the save point
     t.buttons.count = 0;
     t.buttons.records.clear();
     t.buttons.nextNumber = t.buttons.startNumber;

@@ -21,6 +21,13 @@ void commitPage(Engine& e);
 void initTextTables(Engine& e);
 // The engine reset of the window, the cursor, the text style and the backlog.
 void resetText(Engine& e);
+// Save files: the text's rows, both ways; the committed pages of the backlog kept with a save; the
+// window made ready to play the loaded page again.
+enum class SaveRow : int;
+class Serializer;
+void serializeTextRow(Engine& e, Serializer& s, SaveRow row);
+void serializeBacklog(Engine& e, Serializer& s);
+void rebuildMessageWindow(Engine& e);
 
 
 void registerTextCommands(CommandTable& t);

@@ -55,7 +55,7 @@ TEST(CommandLine, DemoPlaysHeadlessAndDumpsEveryKey) {
     std::ifstream f(dir + "/d.json");
     nlohmann::json d = nlohmann::json::parse(f, nullptr, false);
     for (const char* key : {"exit", "time_ms", "position", "label", "num", "str", "text", "backlog", "window", "bg",
-                            "standing", "sprites", "sound", "messages"})
+                            "standing", "sprites", "sound", "messages", "saves"})
         EXPECT_TRUE(d.contains(key)) << key;
     EXPECT_FALSE(d.contains("fatal"));
     removeTree(dir);

@@ -144,3 +144,14 @@ TEST(InterfaceSounds, SpriteStringsAndTheClickVoicePlayOnChannels) {
 }
 
 }  // namespace
+
+// A fatal error silences everything before its box is shown: no music or channel plays under it.
+TEST(WaveChannels, AFatalErrorStopsEverySound) {
+    for (bool fails : {false, true}) {
+        SoundGame g(std::string("dwaveloop 3,\"hum.wav\"\nbgm \"music.wav\"\nwait 100") + (fails ? "\ngoto *nowhere" : ""),
+                    {{"hum.wav", constantWav(4410, 0.25f)}, {"music.wav", constantWav(44100, 0.25f)}});
+        EXPECT_EQ(g.exit, fails ? "fatal" : "end");
+        EXPECT_EQ(g.e().sound.music.playing, !fails) << fails;
+        EXPECT_EQ(g.e().sound.channelNames[3], fails ? "" : "hum.wav") << fails;
+    }
+}

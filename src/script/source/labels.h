@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/name_log.h"
+
 struct ScriptSource;
 
 struct Label {
@@ -19,7 +21,7 @@ struct LabelTable {
     static constexpr int capacity = 10000;
     std::vector<Label> entries;
     std::unordered_map<std::string, int> index;  // name -> first entry of that name
-    std::unordered_set<std::string> log;         // labels passed or jumped to
+    NameLog log;                                 // labels passed or jumped to
 };
 
 // Why a scan stopped: the caption and message of the script error (Shift-JIS) and where it lies.
