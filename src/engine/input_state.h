@@ -7,6 +7,8 @@
 
 #include "core/surface.h"
 
+struct Engine;
+
 // The kind of the last event the window procedure handled (the waits test for Enter and the wheel).
 enum class LastMessage { None, MouseMove, LeftDown, LeftUp, RightDown, RightUp, Wheel, KeyDown, KeyUp, Char, Menu, Other };
 
@@ -39,6 +41,9 @@ struct InputState {
     bool leftDown = false;       // the left button is held (isdown)
     bool returnDown = false;     // Enter is held
     int clickX = -1, clickY = -1;  // clickPos: the last left click; -1, -1 after clickclear
+    // The backlog viewer, which the text module sets when the engine is made: the click wait opens
+    // it for the wheel (and the right button in backlog mode). Returns whether it ran.
+    bool (*backlogViewer)(Engine& e) = nullptr;
 
     // Settings of the waits.
     int32_t autoClickMs = 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,15 @@ struct TextButtons {
     int32_t linkColour[2] = {0xFFFF00, 0x88FFFF};
 };
 
+// How the backlog viewer looks: the text colour, the arrows (pictures or two sprites) and its sounds.
+struct BacklogView {
+    int32_t colour = -1;  // 0xRRGGBB; -1: the text colour of the page being written
+    // older lit, older normal, newer lit, newer normal
+    std::string arrowTags[4] = {"uoncur.bmp", "uoffcur.bmp", "doncur.bmp", "doffcur.bmp"};
+    int32_t olderSprite = -1, newerSprite = -1;  // `lookbacksp`: cell 1 lit, cell 0 normal
+    std::string pageTurnSound;
+};
+
 struct TextPage {
     TextWindow window;
     TextStyle style;
@@ -103,11 +113,15 @@ struct TextPage {
     int column = 0;  // the text cursor
     int line = 0;
 
-    // The backlog: the page being written and the pages committed before it.
+    // The backlog: the page being written and the pages committed before it, oldest first, with
+    // the name tag of each (a deque: the oldest page leaves at the front as each new one comes in).
     std::string page;
-    std::vector<std::string> backlog;
+    std::deque<std::string> backlog;
+    std::deque<std::string> backlogTags;
     bool logging = true;
     int32_t maxPages = 16;
+    BacklogView view;
+    int32_t viewerPage = 0;  // the page the backlog viewer shows (1: the newest); 0 while it is closed
 
     // The window and style the engine reset returns to.
     TextWindow defaultWindow;
@@ -117,7 +131,7 @@ struct TextPage {
     std::string menuFontApplied;  // the menu's font choice last taken into the window
 
     bool pageStart = true;
-    std::string pendingNameTag;  // name tag of the line being shown (pretextgosub)
+    std::string pendingNameTag;  // name tag of the page being written (pretextgosub), kept with it
 };
 
 struct ChoiceItem {
@@ -139,8 +153,28 @@ struct Choices {
     ChoiceStyle style;
 };
 
-// Skip and automatic modes.
+// The read state and the skip and automatic modes. bits: bit b of byte k is set once a statement at
+// script offset 8k + b has started; tracked from `kidokuskip` on (scriptLength / 8 bytes, the last
+// scriptLength % 8 offsets have no bit).
 struct ReadState {
     bool skipMode = false;
     bool autoMode = false;
+    bool tracked = false;
+    bool checking = true;  // `kidokumode`
+    std::vector<uint8_t> bits;
 };
+
+// Whether the statement at offset was started before (no bit: never).
+inline bool statementRead(const ReadState& r, int32_t offset) {
+    size_t k = static_cast<size_t>(offset) >> 3;
+    return offset >= 0 && k < r.bits.size() && (r.bits[k] >> (offset & 7) & 1);
+}
+
+// Before each statement: skipping stops at a statement never started before (with checking on),
+// then the statement is marked as started.
+inline void markAndCheck(ReadState& r, int32_t offset) {
+    if (!r.tracked || r.bits.empty()) return;
+    if (r.checking && !statementRead(r, offset)) r.skipMode = false;
+    size_t k = static_cast<size_t>(offset) >> 3;
+    if (offset >= 0 && k < r.bits.size()) r.bits[k] = static_cast<uint8_t>(r.bits[k] | 1u << (offset & 7));
+}

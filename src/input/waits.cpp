@@ -89,9 +89,10 @@ std::optional<uint32_t> clickWaitDue(Engine& e, const ClickCursor* c, bool autoC
 bool rightButton(Engine& e) {
     InputState& in = e.input;
     while (in.rightDown && !waitInterrupted(e)) pumpIdle(e);
-    // The system menu (mode 1), the backlog (-1) and the subroutine (2) plug in here; -2 ignores it.
     in.rightClicked = false;
-    return false;
+    // The system menu (mode 1) and the subroutine (2) plug in here; -2 ignores it.
+    if (in.rightClickMode == -1 && in.backlogViewer) in.backlogViewer(e);
+    return waitInterrupted(e);
 }
 
 }  // namespace
@@ -136,9 +137,18 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
             if (skipKeyHeld(e) || e.read.skipMode) break;
         }
         if (c && !autoClick) {
-            if (in.rightDown && rightButton(e)) break;
+            if (in.rightDown) {
+                if (rightButton(e)) break;
+                e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
+            }
             // A wheel turned away from the player opens the backlog here; towards the player does nothing.
-            if (in.lastMessage == LastMessage::Wheel) in.lastMessage = LastMessage::None;
+            if (in.lastMessage == LastMessage::Wheel) {
+                in.lastMessage = LastMessage::None;
+                if (in.lastParam > 0 && in.backlogViewer) {
+                    in.backlogViewer(e);
+                    if (!waitInterrupted(e)) e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
+                }
+            }
         }
         animationTick(e);
         if (c && advanceCursor(*c, e.platform.nowMs())) showCursorCell(e, *c, bg);

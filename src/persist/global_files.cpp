@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/engine.h"
+#include "text/text.h"
 #include "engine/save_state.h"
 #include "persist/persist.h"
 
@@ -106,6 +107,7 @@ void readLogs(Engine& e) {
 
 void saveAll(Engine& e) {
     makeSaveSubfolder(e);
+    saveReadState(e);
     if (e.saves.globalOn) {
         Serializer s;
         Variables& v = e.vars;

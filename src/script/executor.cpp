@@ -168,10 +168,12 @@ void executeScript(Engine& e, bool defineMode) {
         char c = s.byte(s.scriptPos);
         // Blanks, line feeds and separators only move on; the traps are looked at before statements.
         if (c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~') {
+            markAndCheck(e.read, s.scriptPos);
             ++s.scriptPos;
             continue;
         }
         beforeStatement(e);
+        markAndCheck(e.read, s.scriptPos);
         c = s.byte(s.scriptPos);  // a trap may have jumped
         // The save point: the state at the start of an empty page. Blanks, separators, comments and
         // labels change nothing it holds, so the statement after them takes it.

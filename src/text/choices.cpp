@@ -55,9 +55,6 @@ void playChoiceSound(Engine& e, const std::string& name) { playInterfaceSound(e,
 // subroutine, as `rmode` chose); returns true when it left the choices (subroutine, reset, load).
 bool rightClickAction(Engine& e) { return e.exec.resetRequested || e.exec.waitResetRequested; }
 
-// The backlog viewer opened by the wheel.
-void openBacklog(Engine&) {}
-
 }  // namespace
 
 // ---- Drawing -------------------------------------------------------------------------------
@@ -279,7 +276,7 @@ int runChoiceLoop(Engine& e, const std::vector<std::string>& texts, int startCol
         int cancel = -2;
         if (ev.type == EventType::MouseMove) highlight(r, itemAt(r.layout, ev.x, ev.y));
         else if (ev.type == EventType::KeyDown && (ev.key == KeyUp || ev.key == KeyDown)) moveByKey(r, ev.key == KeyUp ? -1 : 1);
-        else if (ev.type == EventType::Wheel && ev.wheel > 0) openBacklog(e);
+        else if (ev.type == EventType::Wheel && ev.wheel > 0) openBacklogViewer(e);
         else if (ev.type == EventType::KeyDown && ev.key == KeyEscape) cancel = cancelRequest(r);
         if (in.leftClicked) {
             in.leftClicked = false;

@@ -15,7 +15,10 @@ void open(Engine& e) {
     registerTextCommands(t);
     registerMessageWindowCommands(t);
     registerChoiceCommands(t);
+    registerBacklogCommands(t);
+    registerReadStateCommands(t);
     t.showText = displayText;
+    e.input.backlogViewer = openBacklogViewer;
 }
 
 void dump(const Engine& e, nlohmann::json& d) {
@@ -24,11 +27,19 @@ void dump(const Engine& e, nlohmann::json& d) {
     nlohmann::json backlog = nlohmann::json::array();
     for (const std::string& p : t.backlog) backlog.push_back(sjisToUtf8(p));
     d["backlog"] = backlog;
+    const ReadState& r = e.read;
+    d["modes"] = {{"skip", r.skipMode}, {"auto", r.autoMode}, {"read_checking", r.checking}};
     const TextWindow& w = t.window;
     d["window"] = {{"shown", w.shown}, {"rect", nlohmann::json::array({w.left, w.top, w.right, w.bottom})}};
 }
 
+// The game reset ends both modes.
+void reset(Engine& e) {
+    resetText(e);
+    e.read.skipMode = e.read.autoMode = false;
+}
+
 }  // namespace
 
-extern const Module textModule = {"text", open, initTextTables, resetText, nullptr, nullptr, dump, serializeTextRow,
+extern const Module textModule = {"text", open, initTextTables, reset, nullptr, nullptr, dump, serializeTextRow,
                            nullptr};

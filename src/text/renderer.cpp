@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr size_t pageTextCapacity = 4999;  // the backlog page holds 5000 bytes with its terminator
-
 bool lead(char c) { return isSjisLead(static_cast<unsigned char>(c)); }
 
 void appendToPage(Engine& e, const char* bytes, size_t n) {
     TextPage& t = e.text;
-    if (!t.logging || t.page.size() + n > pageTextCapacity) return;
+    if (!t.logging) return;
+    // A page that never ends (text placed with locate over and over) goes to the backlog in pieces.
+    if (t.page.size() + n > maxBacklogPageBytes) commitPage(e);
     t.page.append(bytes, n);
 }
 
@@ -620,14 +620,6 @@ Flow step(Engine& e, Run& run) {
 
 }  // namespace
 
-void commitPage(Engine& e) {
-    TextPage& t = e.text;
-    if (!t.logging || t.page.empty()) return;
-    t.backlog.push_back(t.page);
-    t.page.clear();
-    while (static_cast<int32_t>(t.backlog.size()) > std::max(t.maxPages, 0)) t.backlog.erase(t.backlog.begin());
-}
-
 void newLine(Engine& e) {
     TextPage& t = e.text;
     t.column = 0;
@@ -691,8 +683,8 @@ void initTextTables(Engine& e) {
     t.clickStr = ClickStr{};
     t.ruby = RubyStyle{};
     t.buttons = TextButtons{};
-    t.backlog.clear();
     t.maxPages = 16;
+    t.view = BacklogView{};
     resetText(e);
     t.defaultsTaken = false;  // the first reset after the definition block records its settings
 }
@@ -716,13 +708,14 @@ void resetText(Engine& e) {
     t.style.blue = t.defaultStyle.blue;
     t.style.speed = t.defaultStyle.speed;
     t.style.indent = 0;
+    bool clickSkipPage = t.flags.clickSkipPage;  // a setting of the definition block, kept
     t.flags = PageFlags{};
+    t.flags.clickSkipPage = clickSkipPage;
     t.buttons.records.clear();
     t.buttons.count = 0;
     t.buttons.nextNumber = t.buttons.startNumber;
     t.column = t.line = 0;
-    t.page.clear();
-    t.backlog.clear();
+    clearBacklog(e);
     t.logging = true;
     t.pageStart = true;
     ensureLayer(e);

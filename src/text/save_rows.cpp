@@ -72,26 +72,24 @@ void serializeTextRow(Engine& e, Serializer& s, SaveRow row) {
 
 void serializeBacklog(Engine& e, Serializer& s) {
     TextPage& t = e.text;
-    int32_t pages = static_cast<int32_t>(t.backlog.size());
-    s.i32(pages);
-    if (s.loading()) {
-        // A count the file cannot hold (each page is at least its NUL) is as far as the file goes.
-        t.backlog.clear();
-        for (int32_t i = 0; i < pages && s.ok(); ++i) {
-            std::string page;
-            s.str(page);
-            if (s.ok()) t.backlog.push_back(page);
+    // The committed pages, then their name tags, parallel to them. A count the file cannot hold (each
+    // entry is at least its NUL) is as far as the file goes.
+    for (std::deque<std::string>* list : {&t.backlog, &t.backlogTags}) {
+        int32_t count = static_cast<int32_t>(list->size());
+        s.i32(count);
+        if (!s.loading()) {
+            for (std::string& entry : *list) s.str(entry);
+            continue;
         }
-    } else {
-        for (std::string& page : t.backlog) s.str(page);
+        list->clear();
+        for (int32_t i = 0; i < count && s.ok(); ++i) {
+            std::string entry;
+            s.str(entry);
+            if (s.ok()) list->push_back(std::move(entry));
+        }
     }
-    // The tags of the committed pages, parallel to them: the engine keeps none, so they are empty.
-    int32_t tags = pages;
-    s.i32(tags);
-    for (int32_t i = 0; i < tags && s.ok(); ++i) {
-        std::string tag;
-        s.str(tag);
-    }
+    // Tags and pages stay parallel whatever the file held.
+    t.backlogTags.resize(t.backlog.size());
 }
 
 void rebuildMessageWindow(Engine& e) {

@@ -44,10 +44,7 @@ void cmdSetwindowCommon(Engine& e, bool clearLog) {
     }
     hideWindow(e, true);
     newPage(e);
-    if (clearLog) {
-        t.backlog.clear();
-        t.page.clear();
-    }
+    if (clearLog) clearBacklog(e);
     TextWindow& w = t.window;
     w.originX = v[0];
     w.originY = v[1];

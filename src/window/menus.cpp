@@ -158,7 +158,11 @@ void menuCommand(Engine& e, int id) {
         break;
     case MenuDefaultFont: checkFont(e, MenuDefaultFont); break;
     case MenuVersion: versionInfo(e); break;
-    case MenuSkip: e.read.skipMode = true; break;
+    case MenuSkip:
+        // With read-skip on, skipping starts only on text the player has read before.
+        if (!w.readSkipOn || !e.read.checking || !e.read.tracked || statementRead(e.read, e.src.scriptPos))
+            e.read.skipMode = true;
+        break;
     case MenuClickPage:
         if (e.input.autoClickMs != 0) break;
         w.pageMode = 1;
