@@ -24,6 +24,7 @@
 #include "platform/system_files.h"
 #include "platform/wall_clock.h"
 #include "shell/shell.h"
+#include "sound/sound.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "0.1.0"
@@ -260,7 +261,8 @@ int play(const CommandLine& cl) {
             std::fprintf(stderr, "velmora: cannot write %s\n", path.c_str());
     };
     auto writeShot = [&](const std::string& path) {
-        if (!writePng(e.screen.displaySurface, path)) std::fprintf(stderr, "velmora: cannot write %s\n", path.c_str());
+        const Surface* movie = movieWindowPicture(e);
+        if (!writePng(movie ? *movie : e.screen.displaySurface, path)) std::fprintf(stderr, "velmora: cannot write %s\n", path.c_str());
     };
     if (headless && !cl.audioOut.empty() && !headless->setAudioOut(cl.audioOut)) {
         releaseInstanceLock(lock, e.options.saveDir);

@@ -1,16 +1,40 @@
 // Message boxes, and the walks over the module table.
 #include "engine/engine.h"
 
+#include <algorithm>
+
 BoxAnswer showMessage(Engine& e, const std::string& caption, const std::string& text, BoxButtons buttons,
                       BoxIcon icon) {
     e.messages.push_back({caption, text});
     return e.platform.messageBox(caption, text, buttons, icon);
 }
 
+Rect pasteMovieFrame(MovieState& mv) {
+    Surface& c = mv.canvas;
+    const int w = mv.width, h = mv.height;
+    if (w <= 0 || h <= 0 || mv.frame.size() != static_cast<size_t>(w) * 3 * static_cast<size_t>(h)) return {};
+    const int left = std::max(mv.x, 0), right = std::min(mv.x + w, c.width);
+    const int top = std::max(mv.y, 0), bottom = std::min(mv.y + h, c.height);
+    if (left >= right || top >= bottom) return {};
+    for (int y = top; y < bottom; ++y)
+        std::copy_n(mv.frame.data() + (static_cast<size_t>(y - mv.y) * w + static_cast<size_t>(left - mv.x)) * 3,
+                    (right - left) * 3, c.at(left, y));
+    return {left, top, right - 1, bottom - 1};
+}
+
 void presentToWindow(Engine& e, const Surface& s, const Rect& r) {
     Surface& w = e.screen.windowPicture;
     if (w.width != e.screen.screenWidth || w.height != e.screen.screenHeight)
         w.create(e.screen.screenWidth, e.screen.screenHeight);
+    MovieState& mv = e.sound.movie;
+    if (mv.playing && &s != &mv.canvas && mv.canvas.loaded()) {
+        // The movie plays over the scene: the scene changes beneath it.
+        copyRect(s, mv.canvas, r);
+        pasteMovieFrame(mv);
+        copyRect(mv.canvas, w, r);
+        e.platform.present(mv.canvas, r);
+        return;
+    }
     if (&s != &w) copyRect(s, w, r);
     e.platform.present(s, r);
 }

@@ -92,7 +92,11 @@ BoxAnswer showMessage(Engine& e, const std::string& captionSjis, const std::stri
                       BoxButtons buttons = BoxButtons::Ok, BoxIcon icon = BoxIcon::Info);
 
 // Shows the rectangle of a screen-sized surface in the window and keeps it as the window's picture.
+// While a movie plays, its frame stays on top of whatever else is shown.
 void presentToWindow(Engine& e, const Surface& s, const Rect& r);
+// Draws the movie's current frame into its canvas at the movie's rectangle; the part of the screen
+// it covers (empty when it lies outside).
+Rect pasteMovieFrame(MovieState& mv);
 
 // The modules' hooks, walked in table order.
 void defineModules(Engine& e);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/surface.h"
 #include "sound/mix/mixer.h"
+#include "sound/mix/movie_decode.h"
 
 struct Engine;
 struct MidiSynth;  // sound/mix/midi.h
@@ -58,8 +60,25 @@ struct MusicState {
                                                      bool midi) = nullptr;
 };
 
+// The one movie that may run: `avi`, `mpegplay`, `mpegplay2` and `movie`.
+struct MovieState {
+    std::unique_ptr<MovieVideo> video;  // null: no movie runs
+    std::string name;         // as the script named it
+    std::string tempPath;     // the copy extracted from an archive, deleted when the movie ends
+    bool playing = false;     // the window shows the movie instead of the scene
+    bool async = false;       // `movie ... async`: the script goes on meanwhile
+    bool loop = false;
+    bool click = false;       // a left click ends it
+    int x = 0, y = 0, width = 0, height = 0;  // where the picture goes, in screen pixels
+    uint32_t startMs = 0;     // platform clock at the start of the current pass
+    bool framePending = false;  // a decoded picture waits for its time
+    std::vector<uint8_t> frame;  // the current frame at width x height, BGR rows from the top
+    Surface canvas;           // the window's picture with the movie's current frame on top
+};
+
 struct SoundState {
     MusicState music;
+    MovieState movie;
     // Wave channels: the file each holds (for the dump) and whether it waits for a missing voice.
     std::string channelNames[kWaveChannels];
     bool noVoiceLoadError = false;  // nodv

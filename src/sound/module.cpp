@@ -22,9 +22,13 @@ void open(Engine& e) {
     registerMusicCommands(t);
     registerMidiCdCommands(t);
     registerWaveSoundCommands(t);
+    registerMovieCommands(t);
     t.voiceLine = runVoiceLine;
     e.sound.settingsChanged = settingsChanged;
-    e.sound.stopAll = [](Engine& en) { stopAllSound(en, true); };
+    e.sound.stopAll = [](Engine& en) {
+        stopMovie(en);
+        stopAllSound(en, true);
+    };
     e.platform.startAudio(e.sound.mixer.get());
 }
 
@@ -36,7 +40,15 @@ void define(Engine& e) {
     mu.soundPressPlugins.clear();
 }
 
-void reset(Engine& e) { stopAllSound(e, true); }
+void reset(Engine& e) {
+    stopMovie(e);
+    stopAllSound(e, true);
+}
+
+void tick(Engine& e) {
+    soundTimerWork(e);
+    movieTimerWork(e);
+}
 
 void dump(const Engine& e, nlohmann::json& d) {
     const MusicState& mu = e.sound.music;
@@ -54,6 +66,7 @@ void dump(const Engine& e, nlohmann::json& d) {
                   {"channels", channels},
                   {"voice_volume", 100 - e.window.voiceAttenuation},
                   {"se_volume", 100 - e.window.effectAttenuation}};
+    d["movie"] = sjisToUtf8(e.sound.movie.name);
 }
 
 // However the run ended, the output stops pulling the mixer: every sound falls silent at once, and
@@ -61,6 +74,8 @@ void dump(const Engine& e, nlohmann::json& d) {
 void shutdown(Engine& e) {
     MusicState& mu = e.sound.music;
     mu.fadeOutMs = mu.fadeInMs = mu.cdFadeOutMs = 0;
+    // A movie's decoder and its temporary copy do not outlive the run.
+    stopMovie(e);
     e.platform.startAudio(nullptr);
 }
 
@@ -80,4 +95,4 @@ void stopAllSound(Engine& e, bool loopsToo) {
     stopMusic(e, false);
 }
 
-extern const Module soundModule = {"sound", open, define, reset, soundTimerWork, nullptr, dump, nullptr, shutdown};
+extern const Module soundModule = {"sound", open, define, reset, tick, nullptr, dump, nullptr, shutdown};

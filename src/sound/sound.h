@@ -74,6 +74,17 @@ void clickStopsVoiceLine(Engine& e);
 bool runVoiceLine(Engine& e, const std::string& name);
 void registerWaveSoundCommands(CommandTable& t);
 
+// --- Movies (movies.cpp)
+
+// Ends the running movie, if any: its sound stops, its temporary copy is deleted and the window
+// shows the scene again.
+void stopMovie(Engine& e);
+// The 30 ms timer work: moves an asynchronous movie on and ends it at its end.
+void movieTimerWork(Engine& e);
+// What the window shows while a movie plays (the picture with the movie's frame), else null.
+const Surface* movieWindowPicture(const Engine& e);
+void registerMovieCommands(CommandTable& t);
+
 // --- Everything (module.cpp)
 
 // Stops `loopbgm`, the CD, MIDI and music; with `loopsToo` also a `waveloop` sound and every looping

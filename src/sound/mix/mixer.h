@@ -21,7 +21,7 @@ constexpr int kVoiceChannel = 0;
 constexpr int kIntroChannel = 198;  // loopbgm: the intro, played once
 constexpr int kLoopChannel = 199;   // loopbgm: the loop
 
-enum StreamSlot : int { StreamMusic, StreamMidi, StreamCd, StreamWave, kStreamSlots };
+enum StreamSlot : int { StreamMusic, StreamMidi, StreamCd, StreamWave, StreamMovie, kStreamSlots };
 
 // A level in hundredths of a decibel as a linear gain; -9999 and below are silence.
 float gainOfLevel(int level);

@@ -1,0 +1,244 @@
+// Movies: `avi`, `mpegplay`, `mpegplay2` and `movie`. The picture is decoded a frame at a time and
+// drawn over the window's picture at the movie's rectangle when the frame's time comes on the
+// platform clock (the virtual clock headless, which also pulls the mixer, so picture and sound keep
+// step); the sound plays through the mixer at the music volume. A blocking movie runs its own wait
+// loop; an asynchronous one is moved on by the 30 ms timer.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "archive/archive.h"
+#include "core/sjis.h"
+#include "script/reader.h"
+#include "script/values.h"
+#include "script/variables.h"
+#include "sound/sound.h"
+#include "window/window.h"
+
+namespace {
+
+void deleteTempFile(Engine& e, MovieState& mv) {
+    const std::string& p = mv.tempPath;
+    if (!p.empty() && !e.tempDir.empty() && p.compare(0, e.tempDir.size() + 1, e.tempDir + "/") == 0)
+        ::unlink(p.c_str());
+    mv.tempPath.clear();
+}
+
+// The file a movie plays: the loose file, or the archive entry extracted into the temporary folder.
+// Empty when the name is found nowhere and `noloaderror` is in force.
+std::string resolveMovie(Engine& e, const std::string& name, bool& extracted) {
+    extracted = false;
+    std::string path = e.files.pathOf(name);
+    if (path.empty()) {
+        path = extractToTemp(e, name);
+        extracted = !path.empty();
+    }
+    if (path.empty() && !e.gfx.quietLoad)
+        fatalSjis(e, sj("ロードエラー"), sj("ファイル") + name + sj("を開けません。"));
+    return path;
+}
+
+// Converts the picture last decoded to the movie's rectangle and shows it.
+void showFrame(Engine& e, MovieState& mv) {
+    if (mv.width <= 0 || mv.height <= 0) return;
+    mv.frame.resize(static_cast<size_t>(mv.width) * 3 * static_cast<size_t>(mv.height));
+    mv.video->convert(mv.frame.data(), mv.width * 3, mv.width, mv.height);
+    Rect r = pasteMovieFrame(mv);
+    if (!r.empty()) presentToWindow(e, mv.canvas, r);
+}
+
+// Shows every picture whose time has come. False when the movie is over (not looping).
+bool advanceMovie(Engine& e) {
+    MovieState& mv = e.sound.movie;
+    if (!mv.video) return false;
+    const uint32_t now = e.platform.nowMs();
+    for (int guard = 0; guard < 1000; ++guard) {
+        if (!mv.framePending) {
+            if (!mv.video->next()) {
+                if (!mv.loop || !mv.video->rewind() || !mv.video->next()) return false;
+                mv.startMs = now;
+            }
+            mv.framePending = true;
+        }
+        if (mv.video->seconds() * 1000.0 > static_cast<double>(now - mv.startMs)) return true;
+        showFrame(e, mv);
+        mv.framePending = false;
+    }
+    return true;
+}
+
+// When the next picture is due on the platform clock.
+uint32_t nextFrameDue(const MovieState& mv) {
+    if (!mv.video || !mv.framePending) return 0;
+    return mv.startMs + static_cast<uint32_t>(std::max(mv.video->seconds() * 1000.0, 0.0));
+}
+
+struct MovieSpec {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool loop = false, click = false, async = false;
+};
+
+// Opens the movie and starts its sound; false (nothing playing, the temporary copy gone) when the
+// file holds no video this engine decodes.
+bool startMovie(Engine& e, const std::string& name, const std::string& path, bool extracted, const MovieSpec& spec) {
+    stopMovie(e);
+    MovieState& mv = e.sound.movie;
+    mv.tempPath = extracted ? path : "";
+    std::string why;
+    mv.video = MovieVideo::open(MovieInput{path, nullptr}, why);
+    if (!mv.video) {
+        std::fprintf(stderr, "velmora: the movie %s cannot be played: %s\n", sjisToUtf8(name).c_str(), why.c_str());
+        deleteTempFile(e, mv);
+        return false;
+    }
+    mv.name = name;
+    mv.x = spec.x;
+    mv.y = spec.y;
+    // A rectangle larger than any picture is cut to the largest a movie may have.
+    mv.width = std::min(spec.width > 0 ? spec.width : e.screen.screenWidth, kMaxMovieSide);
+    mv.height = std::min(spec.height > 0 ? spec.height : e.screen.screenHeight, kMaxMovieSide);
+    mv.loop = spec.loop;
+    mv.click = spec.click;
+    mv.async = spec.async;
+    mv.framePending = false;
+    const Surface& shown = e.screen.windowPicture.loaded() ? e.screen.windowPicture : e.screen.displaySurface;
+    mv.canvas = shown;
+    if (mv.canvas.width != e.screen.screenWidth || mv.canvas.height != e.screen.screenHeight)
+        mv.canvas.create(e.screen.screenWidth, e.screen.screenHeight);
+    Mixer& m = *e.sound.mixer;
+    m.setStreamLevel(StreamMovie, levelOfAttenuation(e.window.musicAttenuation));
+    m.setStream(StreamMovie, openMovieAudio(MovieInput{path, nullptr}, spec.loop));
+    mv.playing = true;
+    mv.startMs = e.platform.nowMs();
+    advanceMovie(e);
+    return true;
+}
+
+// The wait of a blocking movie: until its end, a click when clicking ends it, or a reset or close.
+void playBlocking(Engine& e) {
+    MovieState& mv = e.sound.movie;
+    InputState& in = e.input;
+    in.leftClicked = false;
+    while (advanceMovie(e)) {
+        if (e.exec.resetRequested || e.exec.closing) break;
+        pumpIdle(e, nextFrameDue(mv));
+        if (mv.click && in.leftClicked) break;
+    }
+    stopMovie(e);
+}
+
+// `avi` and `mpegplay`: file, click flag; the whole screen.
+bool playWholeScreen(Engine& e, const std::string& name, bool click) {
+    bool extracted;
+    std::string path = resolveMovie(e, name, extracted);
+    if (path.empty()) return false;
+    MovieSpec spec;
+    spec.click = click;
+    if (!startMovie(e, name, path, extracted, spec)) return false;
+    playBlocking(e);
+    return true;
+}
+
+void cmdAvi(Engine& e) {
+    std::string name = readStringArgument(e);
+    expectComma(e);
+    bool click = readNumericArgument(e) != 0;
+    playWholeScreen(e, name, click);
+}
+
+void cmdMpegplay(Engine& e) {
+    std::string name = readStringArgument(e);
+    expectComma(e);
+    bool click = readNumericArgument(e) != 0;
+    playWholeScreen(e, name, click);
+    e.input.leftClicked = false;
+}
+
+void cmdMpegplay2(Engine& e) {
+    int32_t v = readNumberVariable(e, "mpegplay2の第一引数は数字変数です。");
+    expectComma(e);
+    std::string name = readStringArgument(e);
+    expectComma(e);
+    bool click = readNumericArgument(e) != 0;
+    bool played = playWholeScreen(e, name, click);
+    storeUnclamped(e, v, played ? 1 : 0);
+    e.input.leftClicked = false;
+}
+
+void cmdMovie(Engine& e) {
+    skipBlanks(e);
+    const int32_t at = e.src.scriptPos;
+    char c = peek(e);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') {
+        std::string word = readToken(e);
+        if (word == "stop") {
+            stopMovie(e);
+            return;
+        }
+        if (e.sound.movie.video) fatalScriptError(e, "エラー", "movie命令への指定が間違っています。");
+        e.src.scriptPos = at;  // a string alias names the file
+    }
+    std::string name = readStringArgument(e);
+    MovieSpec spec;
+    while (acceptComma(e)) {
+        std::string option = readToken(e);
+        if (option == "pos" || option == "position") {
+            int32_t* to[4] = {&spec.x, &spec.y, &spec.width, &spec.height};
+            for (int32_t* p : to) {
+                expectComma(e);
+                *p = readNumericArgument(e);
+            }
+        } else if (option == "click") {
+            spec.click = true;
+        } else if (option == "loop") {
+            spec.loop = true;
+        } else if (option == "async") {
+            spec.async = true;
+        } else {
+            fatalScriptError(e, "エラー", "movie命令に与えるパラメータが間違っています。");
+        }
+    }
+    bool extracted;
+    std::string path = resolveMovie(e, name, extracted);
+    if (path.empty()) return;
+    if (!startMovie(e, name, path, extracted, spec)) return;
+    if (spec.async) return;
+    playBlocking(e);
+    e.input.leftClicked = false;
+}
+
+}  // namespace
+
+void stopMovie(Engine& e) {
+    MovieState& mv = e.sound.movie;
+    if (!mv.video && mv.tempPath.empty()) return;
+    const bool shown = mv.playing;
+    mv.video.reset();
+    e.sound.mixer->setStream(StreamMovie, nullptr);
+    deleteTempFile(e, mv);
+    mv.playing = mv.async = mv.loop = mv.click = false;
+    mv.framePending = false;
+    mv.name.clear();
+    mv.canvas.release();
+    mv.frame.clear();
+    // The scene comes back where the movie was.
+    if (shown && e.screen.displaySurface.loaded())
+        presentToWindow(e, e.screen.displaySurface, {0, 0, e.screen.screenWidth - 1, e.screen.screenHeight - 1});
+}
+
+void movieTimerWork(Engine& e) {
+    MovieState& mv = e.sound.movie;
+    if (mv.video && mv.async && !advanceMovie(e)) stopMovie(e);
+}
+
+const Surface* movieWindowPicture(const Engine& e) {
+    return e.sound.movie.playing ? &e.sound.movie.canvas : nullptr;
+}
+
+void registerMovieCommands(CommandTable& t) {
+    t.add("avi", cmdAvi);
+    t.add("mpegplay", cmdMpegplay);
+    t.add("mpegplay2", cmdMpegplay2);
+    t.add("movie", cmdMovie);
+}
