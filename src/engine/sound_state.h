@@ -82,7 +82,7 @@ struct SoundState {
     // Wave channels: the file each holds (for the dump) and whether it waits for a missing voice.
     std::string channelNames[kWaveChannels];
     bool noVoiceLoadError = false;  // nodv
-    std::string clickVoice[3];      // clickvoice: click wait, page wait, (third as given)
+    std::string clickVoice[2];      // clickvoice: after a click wait at `@`, and at `\`
     // The mixer, shared with the audio output that pulls it.
     std::shared_ptr<Mixer> mixer = std::make_shared<Mixer>();
     std::shared_ptr<MidiSynth> midi;  // made at the first MIDI play (the sound font is large)
