@@ -162,21 +162,23 @@ void BM_PlayMovieHeadless(benchmark::State& state) {
         e->options.gameDir = e->options.saveDir = f.dir;
         e->files.setRoot(f.dir);
         e->saveFiles.setRoot(f.dir);
-        e->tempDir = f.dir;
+        Folder temp;  // the engine's private temporary folder, which it removes at the end
+        e->tempDir = temp.dir;
         try {
             runGame(*e);
         } catch (const RunEnd&) {
         }
         shutdownEngine(*e);
-        platform.finishAudio();
+        const bool written = platform.finishAudio();
         state.PauseTiming();
         std::vector<double> beeps = beepsIn(wav);
         shown = static_cast<double>(platform.flashes.size());
-        const bool paired = !beeps.empty() && beeps.size() == platform.flashes.size();
+        const bool paired = written && !beeps.empty() && beeps.size() == platform.flashes.size();
         if (paired) drift = std::abs(beeps.back() - platform.flashes.back());
         state.ResumeTiming();
         if (!paired) {
-            std::fprintf(stderr, "%zu beeps, %zu flashes\n", beeps.size(), platform.flashes.size());
+            std::fprintf(stderr, "%zu beeps, %zu flashes, %s\n", beeps.size(), platform.flashes.size(),
+                         e->exec.exitReason.c_str());
             state.SkipWithError("the flashes and beeps do not pair up");
             break;
         }
