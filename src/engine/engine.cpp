@@ -22,6 +22,22 @@ Rect pasteMovieFrame(MovieState& mv) {
     return {left, top, right - 1, bottom - 1};
 }
 
+void holdMovie(Engine& e, bool hold) {
+    MovieState& mv = e.sound.movie;
+    if (!mv.video || mv.held == hold) return;
+    const uint32_t now = e.platform.nowMs();
+    if (hold) {
+        mv.heldAtMs = now;
+    } else {
+        // The pass goes on from where it stopped: every time still ahead moves by the pause.
+        const uint32_t paused = now - mv.heldAtMs;
+        mv.startMs += paused;
+        mv.passEndsMs += paused;
+    }
+    mv.held = hold;
+    e.sound.mixer->pauseStream(StreamMovie, hold);
+}
+
 void presentToWindow(Engine& e, const Surface& s, const Rect& r) {
     Surface& w = e.screen.windowPicture;
     if (w.width != e.screen.screenWidth || w.height != e.screen.screenHeight)

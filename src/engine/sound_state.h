@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct MusicState {
     bool waveStopsOnClick = false;  // a `v` voice line: a left click stops it
 
     std::vector<std::string> soundPressPlugins;  // "ext|library", at most 50
+    // The sound-press libraries, set by the plug-in loader: the unpacked bytes of the packed sound
+    // `name` with extension ext (a MIDI file when midi, else a WAV file); nothing when none could.
+    std::optional<std::vector<char>> (*expandPacked)(Engine& e, const std::string& name, const std::string& ext,
+                                                     bool midi) = nullptr;
 };
 
 // The one movie that may run: `avi`, `mpegplay`, `mpegplay2` and `movie`.
@@ -65,8 +70,14 @@ struct MovieState {
     bool loop = false;
     bool click = false;       // a left click ends it
     int x = 0, y = 0, width = 0, height = 0;  // where the picture goes, in screen pixels
+    std::string path;         // the file played (the sound is reopened from it at each pass)
     uint32_t startMs = 0;     // platform clock at the start of the current pass
     bool framePending = false;  // a decoded picture waits for its time
+    bool lastShown = false;     // the pass's last picture is shown; the pass ends when it has lasted
+    uint32_t passEndsMs = 0;    // then: when the pass ends (the last picture's time and length)
+    bool held = false;          // paused while the display changes
+    uint32_t heldAtMs = 0;
+    int shownPictures = 0, droppedPictures = 0;  // of this movie: converted and shown, skipped as late
     std::vector<uint8_t> frame;  // the current frame at width x height, BGR rows from the top
     Surface canvas;           // the window's picture with the movie's current frame on top
 };
@@ -77,7 +88,7 @@ struct SoundState {
     // Wave channels: the file each holds (for the dump) and whether it waits for a missing voice.
     std::string channelNames[kWaveChannels];
     bool noVoiceLoadError = false;  // nodv
-    std::string clickVoice[3];      // clickvoice: click wait, page wait, (third as given)
+    std::string clickVoice[2];      // clickvoice: after a click wait at `@`, and at `\`
     // The mixer, shared with the audio output that pulls it.
     std::shared_ptr<Mixer> mixer = std::make_shared<Mixer>();
     std::shared_ptr<MidiSynth> midi;  // made at the first MIDI play (the sound font is large)

@@ -59,7 +59,7 @@ void Mixer::mixBlock(float* acc, int frames) {
     }
     float* t = tmp_.get();
     for (Stream& s : streams_) {
-        if (!s.s) continue;
+        if (!s.s || s.paused) continue;
         int got = s.s->read(t, frames);
         const float g = s.gain * 32767.0f;
         for (int i = 0; i < 2 * got; ++i) acc[i] += t[i] * g;
@@ -174,22 +174,10 @@ void Mixer::setLevel(int c, int level) {
     ch_[c].gain = gainOfLevel(level);
 }
 
-int Mixer::level(int c) const {
-    if (!valid(c)) return 0;
-    std::lock_guard<std::mutex> g(lock_);
-    return ch_[c].level;
-}
-
 bool Mixer::loaded(int c) const {
     if (!valid(c)) return false;
     std::lock_guard<std::mutex> g(lock_);
     return ch_[c].pcm != nullptr;
-}
-
-bool Mixer::looping(int c) const {
-    if (!valid(c)) return false;
-    std::lock_guard<std::mutex> g(lock_);
-    return ch_[c].playing && ch_[c].loop;
 }
 
 bool Mixer::playing(int c) const {
@@ -223,8 +211,14 @@ void Mixer::setStream(StreamSlot slot, std::unique_ptr<AudioStream> s) {
         std::lock_guard<std::mutex> g(lock_);
         old = std::move(streams_[slot].s);
         streams_[slot].s = std::move(s);
+        streams_[slot].paused = false;
     }
     // The old decoder is freed outside the lock, away from the audio callback's path.
+}
+
+void Mixer::pauseStream(StreamSlot slot, bool paused) {
+    std::lock_guard<std::mutex> g(lock_);
+    streams_[slot].paused = paused;
 }
 
 void Mixer::setStreamLevel(StreamSlot slot, int level) {
@@ -261,18 +255,6 @@ void Mixer::setDownMode(bool on, int setAttenuation) {
 void Mixer::setFadeRunning(bool on) {
     std::lock_guard<std::mutex> g(lock_);
     fadeRunning_ = on;
-}
-
-void Mixer::stopAll() {
-    std::unique_ptr<AudioStream> old[kStreamSlots];
-    std::lock_guard<std::mutex> g(lock_);
-    for (Channel& ch : ch_) {
-        int level = ch.level;
-        ch = Channel{};
-        ch.level = level;
-        ch.gain = gainOfLevel(level);
-    }
-    for (int i = 0; i < kStreamSlots; ++i) old[i] = std::move(streams_[i].s);
 }
 
 uint64_t Mixer::framesMixed() const {

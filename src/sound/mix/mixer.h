@@ -39,9 +39,7 @@ public:
     void play(int c, bool loop);                      // from the beginning
     void stop(int c);                                 // stops and releases the sound
     void setLevel(int c, int level);
-    int level(int c) const;
     bool loaded(int c) const;
-    bool looping(int c) const;
     // Playing: started and not yet at its end (a looping channel plays until stopped).
     bool playing(int c) const;
     // A one-shot sound that reached its end: the timer releases these.
@@ -53,6 +51,8 @@ public:
 
     // Streams: one sound per slot, decoded while it plays; null stops the slot.
     void setStream(StreamSlot slot, std::unique_ptr<AudioStream> s);
+    // A paused stream keeps its place and plays on when resumed (setStream resumes the slot).
+    void pauseStream(StreamSlot slot, bool paused);
     void setStreamLevel(StreamSlot slot, int level);
     void setStreamGain(StreamSlot slot, float gain);
     bool streamPlaying(StreamSlot slot) const;
@@ -66,7 +66,6 @@ public:
     // While a fade steps the music volume, down mode leaves it alone.
     void setFadeRunning(bool on);
 
-    void stopAll();
     // Output frames mixed so far.
     uint64_t framesMixed() const;
 
@@ -86,6 +85,7 @@ private:
     struct Stream {
         std::unique_ptr<AudioStream> s;
         float gain = 1.0f;
+        bool paused = false;
     };
     void mixBlock(float* acc, int frames);
     void mixChannel(int c, float* acc, int frames);
