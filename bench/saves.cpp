@@ -112,6 +112,24 @@ void BM_WriteFloor(benchmark::State& state) {
     }
 }
 
+// Not a floor of the goal, but what it is made of: the same bytes written as the engine must write a
+// save (aside, flushed, renamed over the old file, the folder flushed), to tell the serializer's share from the file's.
+void BM_DurableWrite(benchmark::State& state) {
+    SavedGame& g = game();
+    std::span<const uint8_t> bytes = g.e.saves.snapshot.bytes();
+    std::string path = g.dir + "/durable.dat", aside = path + ".new";
+    for (auto _ : state) {
+        int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
+        fsync(fd);
+        close(fd);
+        rename(aside.c_str(), path.c_str());
+        int dir = open(g.dir.c_str(), O_RDONLY | O_DIRECTORY);
+        fsync(dir);
+        close(dir);
+    }
+}
+
 void BM_ReadFloor(benchmark::State& state) {
     SavedGame& g = game();
     std::string path = g.dir + "/floor.dat";
@@ -126,6 +144,7 @@ void BM_ReadFloor(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SavePointAndSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndRebuild)->Unit(benchmark::kMicrosecond);
