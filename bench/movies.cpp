@@ -1,7 +1,8 @@
 // Movie speed: playing a 20-second 640 x 480 MPEG-1 movie at 30 pictures a second headless, the
 // whole way a game plays it (`mpegplay` in a game folder: the pictures decoded, converted to the
 // screen and shown by their times, the MP2 sound decoded, resampled and mixed into --audio-out),
-// beside the floor: the same pictures decoded by libavcodec alone. The movie is made here with
+// beside the floor: the same pictures decoded by libavcodec alone (and, for information, the same
+// play without --audio-out, where no sound is decoded). The movie is made here with
 // FFmpeg's encoders: moving shapes over a moving gradient, a white flash at every whole second and a
 // beep at the same moments in the sound; where the last flash is shown and where the last beep lands
 // in the recording give the picture-to-sound drift at the end.
@@ -148,6 +149,33 @@ void BM_DecodePicturesFloor(benchmark::State& state) {
     state.counters["pictures"] = frames;
 }
 
+// The same without --audio-out: headless, nothing pulls the mixer, so the movie's sound is never
+// decoded; only the pictures are decoded, converted and shown.
+void BM_PlayMoviePicturesOnly(benchmark::State& state) {
+    Folder f;
+    std::ofstream(f.dir + "/m.mpg", std::ios::binary) << movieBytes();
+    std::ofstream(f.dir + "/0.txt", std::ios::binary) << "*define\ngame\n*start\nmpegplay \"m.mpg\",0\nend\n";
+    for (auto _ : state) {
+        FlashWatcher platform;
+        auto e = std::make_unique<Engine>(platform);
+        initEngine(*e);
+        e->options.gameDir = e->options.saveDir = f.dir;
+        e->files.setRoot(f.dir);
+        e->saveFiles.setRoot(f.dir);
+        Folder temp;
+        e->tempDir = temp.dir;
+        try {
+            runGame(*e);
+        } catch (const RunEnd&) {
+        }
+        shutdownEngine(*e);
+        if (platform.flashes.size() != 19) {
+            state.SkipWithError("the movie's flashes were not all shown");
+            break;
+        }
+    }
+}
+
 void BM_PlayMovieHeadless(benchmark::State& state) {
     Folder f;
     std::ofstream(f.dir + "/m.mpg", std::ios::binary) << movieBytes();
@@ -191,6 +219,7 @@ void BM_PlayMovieHeadless(benchmark::State& state) {
 
 BENCHMARK(BM_DecodePicturesFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayMovieHeadless)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayMoviePicturesOnly)->Unit(benchmark::kMillisecond);
 
 namespace {
 
@@ -198,6 +227,10 @@ void movieGoals(const BenchRuns& runs, GoalPrinter& goals) {
     goals.atMost("playing a 20 s 640x480 MPEG-1 movie headless / decoding its pictures alone",
                  spreadOf(ratios(runs.seconds("BM_PlayMovieHeadless"), runs.seconds("BM_DecodePicturesFloor"))), 1.3,
                  "%.2f", " x");
+    std::printf("the pictures alone (no --audio-out, so no sound decoded): %s decoding them alone\n",
+                describe(spreadOf(ratios(runs.seconds("BM_PlayMoviePicturesOnly"), runs.seconds("BM_DecodePicturesFloor"))),
+                         "%.2f", " x")
+                    .c_str());
     goals.below("picture-to-sound drift at the end of the movie", spreadOf(runs.counter("BM_PlayMovieHeadless", "drift_ms")),
                 40.0, "%.1f", " ms");
 }

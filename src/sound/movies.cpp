@@ -40,11 +40,8 @@ std::string resolveMovie(Engine& e, const std::string& name, bool& extracted) {
     return path;
 }
 
-// Converts the picture last decoded to the movie's rectangle and shows it.
+// Converts the current picture into the movie's rectangle and shows it.
 void showFrame(Engine& e, MovieState& mv) {
-    if (mv.width <= 0 || mv.height <= 0) return;
-    mv.frame.resize(static_cast<size_t>(mv.width) * 3 * static_cast<size_t>(mv.height));
-    mv.video->convert(mv.frame.data(), mv.width * 3, mv.width, mv.height);
     Rect r = pasteMovieFrame(mv);
     if (!r.empty()) presentToWindow(e, mv.canvas, r);
 }

@@ -121,6 +121,31 @@ TEST(Movies, PosPlacesAndScalesThePicture) {
     }
 }
 
+TEST(Movies, ThePictureKeepsItsTopUpInsideTheScreenAndStickingOut) {
+    // Red above, blue below; a rectangle inside the screen and one that sticks out at its top left.
+    MovieSpecForTest s;
+    s.frames = 25;
+    s.paint = [&s](int, std::vector<uint8_t>& rgb) {
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            const bool top = i / 3 / static_cast<size_t>(s.width) < static_cast<size_t>(s.height / 2);
+            rgb[i] = top ? 255 : 0;
+            rgb[i + 1] = 0;
+            rgb[i + 2] = top ? 0 : 255;
+        }
+    };
+    const std::string movie = makeMovie(s);
+    struct Case {
+        const char* pos;
+        int x, topY, bottomY;
+    } cases[] = {{"100,50,160,120", 180, 60, 160}, {"-80,50,160,120", 40, 60, 160}};
+    for (const Case& c : cases) {
+        MovieGame top("movie \"m.mpg\",pos," + std::string(c.pos), {{"m.mpg", movie}}, "@700 screenshot s\n", c.x, c.topY);
+        EXPECT_TRUE(near(top.shots.at["s"], 255, 0, 0)) << c.pos;
+        MovieGame bottom("movie \"m.mpg\",pos," + std::string(c.pos), {{"m.mpg", movie}}, "@700 screenshot s\n", c.x, c.bottomY);
+        EXPECT_TRUE(near(bottom.shots.at["s"], 0, 0, 255)) << c.pos;
+    }
+}
+
 TEST(Movies, AMovieFromAnArchiveLeavesNoTemporaryFile) {
     MovieGame g("mpegplay2 %1,\"op.mpg\",0", {{"arc.kpa", makeArchive({{"op.mpg", redThenBlue()}})}},
                 "@700 screenshot s\n", 80, 60, "kpa\n");
