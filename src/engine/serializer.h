@@ -50,12 +50,7 @@ public:
             put(b, 4);
             return;
         }
-        // Four stores the compiler merges into one.
-        uint8_t* out = bytes_.data() + size_;
-        out[0] = static_cast<uint8_t>(u);
-        out[1] = static_cast<uint8_t>(u >> 8);
-        out[2] = static_cast<uint8_t>(u >> 16);
-        out[3] = static_cast<uint8_t>(u >> 24);
+        store32(bytes_.data() + size_, u);
         size_ += 4;
     }
     // n numbers in a row (an array's elements): the same bytes as n calls of i32.
@@ -64,7 +59,27 @@ public:
             tooLarge_ = true;
             return;
         }
-        for (size_t i = 0; i < n; ++i) i32(v[i]);
+        if (loading_ || bytes_.size() - size_ < 4 * n) {
+            for (size_t i = 0; i < n; ++i) i32(v[i]);
+            return;
+        }
+        uint8_t* out = bytes_.data() + size_;
+        for (size_t i = 0; i < n; ++i, out += 4) store32(out, static_cast<uint32_t>(v[i]));
+        size_ += 4 * n;
+    }
+    // Several numbers and flags (saved as 1 and 0) in a row: the same bytes as one i32 or boolean
+    // call each, with one room check when writing. A save point writes a sprite's fields this way
+    // for every sprite, so the position in the buffer is not reloaded between fields.
+    template <class... Field>
+    void fields(Field&... f) {
+        constexpr size_t n = 4 * sizeof...(Field);
+        if (loading_ || tooLarge_ || bytes_.size() - size_ < n) {
+            (field(f), ...);
+            return;
+        }
+        uint8_t* out = bytes_.data() + size_;
+        ((store32(out, asWord(f)), out += 4), ...);
+        size_ += n;
     }
     void boolean(bool& b) {
         int32_t v = b ? 1 : 0;
@@ -90,6 +105,17 @@ public:
     }
 
 private:
+    // Four stores the compiler merges into one.
+    static void store32(uint8_t* out, uint32_t u) {
+        out[0] = static_cast<uint8_t>(u);
+        out[1] = static_cast<uint8_t>(u >> 8);
+        out[2] = static_cast<uint8_t>(u >> 16);
+        out[3] = static_cast<uint8_t>(u >> 24);
+    }
+    static uint32_t asWord(int32_t v) { return static_cast<uint32_t>(v); }
+    static uint32_t asWord(bool b) { return b ? 1 : 0; }
+    void field(int32_t& v) { i32(v); }
+    void field(bool& b) { boolean(b); }
     // Writing: bytes_ is the room, of which size_ bytes are written; a field is one copy into it.
     void put(const void* p, size_t n) {
         if ((tooLarge_ || n > bytes_.size() - size_) && !grow(n)) return;

@@ -16,36 +16,23 @@ void serializeSprites(Graphics& g, Serializer& s) {
     std::string none;
     for (Sprite& sp : g.sprites) {
         s.str(!s.loading() && sp.tag == textSpriteTag ? none : sp.tag);
-        s.i32(sp.x);
-        s.i32(sp.y);
-        s.boolean(sp.visible);
-        s.i32(sp.pic.currentCell);
-        s.i32(sp.pic.opacity);
+        s.fields(sp.x, sp.y, sp.visible, sp.pic.currentCell, sp.pic.opacity);
     }
 }
 
 void serializeTransformed(Graphics& g, Serializer& s) {
     for (TransformedSprite& t : g.transformed) {
         s.str(t.tag);
-        s.i32(t.x);
-        s.i32(t.y);
-        s.i32(t.scaleX);
-        s.i32(t.scaleY);
-        s.i32(t.rotation);
-        s.boolean(t.visible);
-        s.i32(t.pic.opacity);
-        s.boolean(t.blendAdd);
+        s.fields(t.x, t.y, t.scaleX, t.scaleY, t.rotation, t.visible, t.pic.opacity, t.blendAdd);
     }
 }
 
 void serializeBars(Graphics& g, Serializer& s) {
-    for (Bar& b : g.bars)
-        for (int32_t* v : {&b.value, &b.x, &b.y, &b.width, &b.height, &b.maximum, &b.rgb}) s.i32(*v);
+    for (Bar& b : g.bars) s.fields(b.value, b.x, b.y, b.width, b.height, b.maximum, b.rgb);
 }
 
 void serializeNumbers(Graphics& g, Serializer& s) {
-    for (NumberDisplay& n : g.numbers)
-        for (int32_t* v : {&n.value, &n.x, &n.y, &n.charWidth, &n.charHeight, &n.rgb}) s.i32(*v);
+    for (NumberDisplay& n : g.numbers) s.fields(n.value, n.x, n.y, n.charWidth, n.charHeight, n.rgb);
 }
 
 // A cell and an opacity as a file gives them, kept in the picture's range (a picture loaded from its
