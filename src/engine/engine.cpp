@@ -9,12 +9,11 @@ BoxAnswer showMessage(Engine& e, const std::string& caption, const std::string& 
     return e.platform.messageBox(caption, text, buttons, icon);
 }
 
-Rect pasteMovieFrame(MovieState& mv) {
-    Surface& c = mv.canvas;
+Rect pasteMovieFrame(MovieState& mv, Surface& c) {
     const int w = mv.width, h = mv.height;
     if (!mv.video || w <= 0 || h <= 0 || !c.loaded()) return {};
-    // A rectangle inside the canvas takes the picture converted straight into it (rows from the
-    // top: the canvas is stored bottom-up, so upward in memory); one that sticks out goes through
+    // A rectangle inside the picture takes the movie's picture converted straight into it (rows from
+    // the top: surfaces are stored bottom-up, so upward in memory); one that sticks out goes through
     // a whole converted frame, of which the visible part is copied.
     if (mv.x >= 0 && mv.y >= 0 && mv.x + w <= c.width && mv.y + h <= c.height) {
         mv.video->convert(c.at(mv.x, mv.y), -c.stride, w, h);
@@ -52,12 +51,11 @@ void presentToWindow(Engine& e, const Surface& s, const Rect& r) {
     if (w.width != e.screen.screenWidth || w.height != e.screen.screenHeight)
         w.create(e.screen.screenWidth, e.screen.screenHeight);
     MovieState& mv = e.sound.movie;
-    if (mv.playing && &s != &mv.canvas && mv.canvas.loaded()) {
+    if (mv.playing && &s != &w) {
         // The movie plays over the scene: the scene changes beneath it.
-        copyRect(s, mv.canvas, r);
-        pasteMovieFrame(mv);
-        copyRect(mv.canvas, w, r);
-        e.platform.present(mv.canvas, r);
+        copyRect(s, w, r);
+        pasteMovieFrame(mv, w);
+        e.platform.present(w, r);
         return;
     }
     if (&s != &w) copyRect(s, w, r);

@@ -79,7 +79,6 @@ struct MovieState {
     uint32_t heldAtMs = 0;
     int shownPictures = 0, droppedPictures = 0;  // of this movie: converted and shown, skipped as late
     std::vector<uint8_t> frame;  // a picture whose rectangle sticks out of the screen, whole (BGR, from the top)
-    Surface canvas;           // the window's picture with the movie's current frame on top
 };
 
 struct SoundState {

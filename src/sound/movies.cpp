@@ -42,8 +42,8 @@ std::string resolveMovie(Engine& e, const std::string& name, bool& extracted) {
 
 // Converts the current picture into the movie's rectangle and shows it.
 void showFrame(Engine& e, MovieState& mv) {
-    Rect r = pasteMovieFrame(mv);
-    if (!r.empty()) presentToWindow(e, mv.canvas, r);
+    Rect r = pasteMovieFrame(mv, e.screen.windowPicture);
+    if (!r.empty()) presentToWindow(e, e.screen.windowPicture, r);
 }
 
 // The pass's next picture is due `ms` after its start: has the platform clock reached it?
@@ -132,10 +132,11 @@ bool startMovie(Engine& e, const std::string& name, const std::string& path, boo
     mv.click = spec.click;
     mv.async = spec.async;
     mv.framePending = false;
-    const Surface& shown = e.screen.windowPicture.loaded() ? e.screen.windowPicture : e.screen.displaySurface;
-    mv.canvas = shown;
-    if (mv.canvas.width != e.screen.screenWidth || mv.canvas.height != e.screen.screenHeight)
-        mv.canvas.create(e.screen.screenWidth, e.screen.screenHeight);
+    // The movie is drawn over what the window shows (the scene, when nothing was shown yet).
+    Surface& shown = e.screen.windowPicture;
+    if (!shown.loaded()) shown = e.screen.displaySurface;
+    if (shown.width != e.screen.screenWidth || shown.height != e.screen.screenHeight)
+        shown.create(e.screen.screenWidth, e.screen.screenHeight);
     Mixer& m = *e.sound.mixer;
     m.setStreamLevel(StreamMovie, levelOfAttenuation(e.window.musicAttenuation));
     // Not looped by itself: a looping movie starts its sound again with its pictures.
@@ -255,7 +256,6 @@ void stopMovie(Engine& e) {
     mv.framePending = mv.lastShown = mv.held = false;
     mv.path.clear();
     mv.name.clear();
-    mv.canvas.release();
     mv.frame.clear();
     // The scene comes back where the movie was.
     if (shown && e.screen.displaySurface.loaded())
@@ -268,7 +268,7 @@ void movieTimerWork(Engine& e) {
 }
 
 const Surface* movieWindowPicture(const Engine& e) {
-    return e.sound.movie.playing ? &e.sound.movie.canvas : nullptr;
+    return e.sound.movie.playing ? &e.screen.windowPicture : nullptr;
 }
 
 void registerMovieCommands(CommandTable& t) {
