@@ -277,6 +277,7 @@ BENCHMARK(BM_ComposeScene)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrossFadeFrame)->Unit(benchmark::kMillisecond);
 
 void drawingFrameGoals(const BenchRuns& runs, GoalPrinter& goals);  // drawing_frames.cpp
+void layerFrameGoals(const BenchRuns& runs, GoalPrinter& goals);    // layer_frames.cpp
 
 namespace {
 
@@ -296,6 +297,7 @@ void pictureGoals(const BenchRuns& runs, GoalPrinter& goals) {
     goals.atLeast("cross-fade frame, speed / pixman OVER with a constant mask (x8r8g8b8)",
                   spreadOf(ratios(runs.seconds("BM_PixmanOpacity/1"), frame)), 1.0, "%.2f", " x");
     drawingFrameGoals(runs, goals);
+    layerFrameGoals(runs, goals);
 }
 
 }  // namespace

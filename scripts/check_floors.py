@@ -31,7 +31,8 @@ FLOORS = [
     ("buttons", ["text"]),
     ("persist", ["buttons"]),
     ("debug", ["buttons"]),
-    ("shell", ["persist", "debug"]),
+    ("plugin", ["buttons"]),
+    ("shell", ["persist", "debug", "plugin"]),
     ("app", ["shell", "platform/headless", "platform/sdl"]),
 ]
 

@@ -55,6 +55,17 @@ KERNEL uint8_t mixByte(uint8_t s, uint8_t d, int keep) {
     const auto& t = blendTable().t;
     return static_cast<uint8_t>(t[255 - keep][s] + t[keep][d]);
 }
+// Bytes of v picked by idx. Clang has no shuffle by a vector of indices (only the fuzzing builds use
+// it), so there the bytes are picked one by one.
+KERNEL U8x16 pickBytes(U8x16 v, U8x16 idx) {
+#if defined(__clang__)
+    U8x16 r;
+    for (int i = 0; i < 16; ++i) r[i] = v[idx[i] & 15];
+    return r;
+#else
+    return __builtin_shuffle(v, idx);
+#endif
+}
 // The target's weight for mask value m under an opacity (alpha < 0: opaque).
 KERNEL int keepFor(int m, int alpha) { return alpha < 0 ? m : 255 - blendTable().t[255 - m][alpha]; }
 
@@ -70,8 +81,8 @@ KERNEL void maskedRowFrom(int j, uint8_t* d, const uint8_t* c, const uint8_t* m,
     U16x16 opacity = widen(splat(static_cast<uint8_t>(alpha < 0 ? 255 : alpha)));
     for (; j + 16 <= pixels; j += 16) {
         const uint8_t* mb = m + j * 3;
-        U8x16 keep[3] = {__builtin_shuffle(loadBytes(mb), pick0), __builtin_shuffle(loadBytes(mb + 15), pick1),
-                         __builtin_shuffle(loadBytes(mb + 30), pick2)};
+        U8x16 keep[3] = {pickBytes(loadBytes(mb), pick0), pickBytes(loadBytes(mb + 15), pick1),
+                         pickBytes(loadBytes(mb + 30), pick2)};
         if (alpha >= 0)
             for (U8x16& k : keep) k = 255 - narrow(div255((255 - widen(k)) * opacity));
         if (allBytesAre(keep[0] & keep[1] & keep[2], 255)) continue;  // transparent: the target stays

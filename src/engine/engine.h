@@ -15,6 +15,7 @@
 #include "engine/graphics_state.h"
 #include "engine/input_state.h"
 #include "engine/modules.h"
+#include "engine/plugin_state.h"
 #include "engine/save_state.h"
 #include "engine/script_state.h"
 #include "engine/sound_state.h"
@@ -80,6 +81,7 @@ struct Engine {
     SaveState saves;
     SoundState sound;
     DebugState debug;
+    Plugins plugins;
 
     std::optional<ScriptError> fatal;
     std::vector<MessageRecord> messages;  // every message box shown, for the state dump

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/rect.h"
 #include "core/surface.h"
 #include "platform/platform.h"
 
@@ -41,6 +42,8 @@ struct UserEffect {
 };
 
 // Inclusive; all four zero means nothing is pending.
+struct Engine;
+
 struct DirtyRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     bool pending() const { return left || top || right || bottom; }
@@ -115,6 +118,15 @@ struct Graphics {
     int32_t hideLo = 9999, hideHi = -9999;
     SpriteFont spriteFont;
     GlyphLibraryFont glyphLibrary = nullptr;  // none: style 3 text sprites draw as style 0
+    // Layer plug-ins, set by the plug-in loader: draw layer n into the scene over the composed area;
+    // run its timer when due (true: the whole screen is to be redrawn; *dueAt: when it is due next).
+    void (*drawLayer)(Engine& e, int layer, const Rect& area) = nullptr;
+    bool (*tickLayer)(Engine& e, int layer, uint32_t now, uint32_t* dueAt) = nullptr;
+    // The `spi` decoders, set by the plug-in loader: true when one decoded the picture `name` (its
+    // bytes given) into s.
+    bool (*imageLibrary)(Engine& e, ImageSurface& s, const std::string& name, const std::vector<char>& bytes) = nullptr;
+    // Effect 99's library, set by the plug-in loader: mask = "library/parameter".
+    void (*effectLibrary)(Engine& e, const Rect& area, const std::string& mask, int32_t duration) = nullptr;
 
     // Bars and numbers drawn by composition, the screenshot of getscreenshot, the mouse cursor.
     static constexpr int barCount = 100;

@@ -46,6 +46,8 @@ struct CommandTable {
     // and the check made before every statement (the traps). Set when the families register.
     void (*showText)(Engine& e, const std::string& text) = nullptr;
     CommandFn beforeStatement = [](Engine&) {};
+    // What `game` starts besides the game proper: the layer plug-ins' initialisation.
+    CommandFn startGame = [](Engine&) {};
     // The save point, taken at a statement start while the page is empty (set by the save files).
     CommandFn takeSavePoint = nullptr;
     // The files every slot shares, written once a click or button wait has lasted a second.

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct MusicState {
     bool waveStopsOnClick = false;  // a `v` voice line: a left click stops it
 
     std::vector<std::string> soundPressPlugins;  // "ext|library", at most 50
+    // The sound-press libraries, set by the plug-in loader: the unpacked bytes of the packed sound
+    // `name` with extension ext (a MIDI file when midi, else a WAV file); nothing when none could.
+    std::optional<std::vector<char>> (*expandPacked)(Engine& e, const std::string& name, const std::string& ext,
+                                                     bool midi) = nullptr;
 };
 
 // The one movie that may run: `avi`, `mpegplay`, `mpegplay2` and `movie`.
@@ -77,7 +82,7 @@ struct SoundState {
     // Wave channels: the file each holds (for the dump) and whether it waits for a missing voice.
     std::string channelNames[kWaveChannels];
     bool noVoiceLoadError = false;  // nodv
-    std::string clickVoice[3];      // clickvoice: click wait, page wait, (third as given)
+    std::string clickVoice[2];      // clickvoice: after a click wait at `@`, and at `\`
     // The mixer, shared with the audio output that pulls it.
     std::shared_ptr<Mixer> mixer = std::make_shared<Mixer>();
     std::shared_ptr<MidiSynth> midi;  // made at the first MIDI play (the sound font is large)

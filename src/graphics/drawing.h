@@ -20,6 +20,13 @@ Rect wholeScreen(const Engine& e);
 // What the window shows, screen-sized (the display stands in for it before anything was shown).
 Surface& windowPicture(Engine& e);
 
+// The background drawn into the display as a transformed sprite centred at (x, y): x, y, scale x,
+// scale y, rotation (drawbg2, and the plug-ins' DrawBG2).
+void drawBackgroundTransformed(Engine& e, const int32_t v[5]);
+// The sprite of a drawsp command (n, cell, opacity, ...) with its cell and opacity set (both clamped);
+// null when sprite n has no picture (nothing is drawn then). n outside 0-999 is a script error.
+ImageSurface* preparedSprite(Engine& e, const int32_t* v);
+
 // A 24-bit copy of a picture (8-bit pictures through their palette); other depths give an empty one.
 Surface as24Bit(const Surface& s);
 // Nearest-pixel stretch of `from` (24-bit) over `to`, clipped to both; nothing for empty areas.

@@ -47,10 +47,15 @@ void cmdDrawbg(Engine& e) {
     blit(e.gfx.background, 0, 0, e.screen.displaySurface, 0, 0, e.gfx.background.width, e.gfx.background.height);
 }
 
-// The background drawn as a transformed sprite centred at (x, y).
 void cmdDrawbg2(Engine& e) {
     int32_t v[5];
     readArgs(e, v, 5);
+    drawBackgroundTransformed(e, v);
+}
+
+}  // namespace
+
+void drawBackgroundTransformed(Engine& e, const int32_t v[5]) {
     ensureScreenSurfaces(e);
     TransformedSprite t;
     t.x = v[0];
@@ -65,8 +70,6 @@ void cmdDrawbg2(Engine& e) {
     std::swap(t.pic.dib, e.gfx.background);
 }
 
-// The sprite of a drawsp command with its cell and opacity set (both clamped); null when sprite n has
-// no picture (nothing is drawn then).
 ImageSurface* preparedSprite(Engine& e, const int32_t* v) {
     int32_t n = v[0];
     if (n < 0 || n >= Graphics::spriteCount)
@@ -77,6 +80,8 @@ ImageSurface* preparedSprite(Engine& e, const int32_t* v) {
     s.pic.opacity = std::clamp(v[2], 0, 255);
     return &s.pic;
 }
+
+namespace {
 
 void cmdDrawsp(Engine& e) {
     int32_t v[5];

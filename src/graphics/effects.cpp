@@ -258,10 +258,6 @@ void hold(Run& r) {
     }
 }
 
-// Effect libraries are shared libraries reached through the plug-in loader; none can be called
-// before it exists, and the transition then shows the scene at once.
-bool callEffectLibrary(Engine&, const Rect&, const std::string&, int32_t) { return false; }
-
 void finish(Run& r, int number) {
     copyRect(r.scene, r.display, r.area);
     r.showArea(r.display);
@@ -283,7 +279,7 @@ void runEffect(Engine& e, int32_t number, int32_t d, const std::string& mask, co
     if (number == 99 && g.effectSpeed != 2 && !(g.effectCut && skipping(e))) {
         int32_t libraryTime = g.effectSpeed == 1 ? d / 2 : d;
         if (skipping(e)) libraryTime /= 8;
-        if (!area.empty()) callEffectLibrary(e, area, mask, libraryTime);
+        if (!area.empty() && g.effectLibrary) g.effectLibrary(e, area, mask, libraryTime);
         Run r(e, area, libraryTime);
         if (!area.empty()) finish(r, 99);
         g.dirty = {};

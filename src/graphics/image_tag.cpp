@@ -164,8 +164,8 @@ bool loadFile(Engine& e, ImageSurface& s, const std::string& name) {
     if (decodePicture(s, name, *bytes, why)) return true;
     s.dib.release();
     if (why == "unknown picture format") {
-        // Other formats are decoded by the image plug-ins registered with `spi`, which need the
-        // plug-in loader; without one the file cannot be opened.
+        // Other formats are decoded by the image plug-ins registered with `spi`.
+        if (g.imageLibrary && g.imageLibrary(e, s, name, *bytes)) return true;
         if (!g.jpegFallback && !g.quietLoad)
             fatalSjis(e, sj("ロードエラー"), sj("ファイル") + name + sj("を開けません。"));
         return true;

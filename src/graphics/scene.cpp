@@ -122,10 +122,21 @@ void drawBackground(Engine& e, const Rect& r) {
     blit(g.background, left - g.bgaliaX, top - g.bgaliaY, g.scene, left, top, right - left + 1, bottom - top + 1);
 }
 
+// The layer a "*n" tag names; -1 when the digits are missing.
+int layerNumber(const std::string& tag) {
+    int n = 0;
+    size_t i = 1;
+    for (; i < tag.size() && i < 4 && tag[i] >= '0' && tag[i] <= '9'; ++i) n = n * 10 + (tag[i] - '0');
+    return i == 1 ? -1 : n;
+}
+
 void drawSprite(Engine& e, int n, const Rect& r) {
     Sprite& s = e.gfx.sprites[static_cast<size_t>(n)];
     if (s.tag.empty() || !s.visible) return;
-    if (s.tag[0] == '*') return;  // layer references are drawn by their layer plug-in, when one is loaded
+    if (s.tag[0] == '*') {  // a layer reference: its layer plug-in draws instead, when one is loaded
+        if (e.gfx.drawLayer) e.gfx.drawLayer(e, layerNumber(s.tag), r);
+        return;
+    }
     drawImage(s.pic, e.gfx.scene, &r, s.x, s.y, e.screen.screenWidth, e.screen.screenHeight);
 }
 
@@ -288,7 +299,15 @@ void animationTick(Engine& e) {
     for (int n = 0; n < Graphics::spriteCount; ++n) {
         Sprite& s = g.sprites[static_cast<size_t>(n)];
         if (s.tag.empty() || !s.visible || !s.pic.loaded()) continue;
-        if (s.tag[0] == '*') continue;  // layer plug-ins tick themselves once the loader exists
+        if (s.tag[0] == '*') {
+            uint32_t due = 0;
+            if (g.tickLayer && g.tickLayer(e, layerNumber(s.tag), now, &due)) {
+                markScreenDirty(e);
+                changed = true;
+            }
+            if (due && (!next || static_cast<int32_t>(due - now) < static_cast<int32_t>(*next - now))) next = due;
+            continue;
+        }
         if (advanceCell(s.pic, now)) {
             markSprite(e, n);
             changed = true;

@@ -38,11 +38,6 @@ void reset(Engine& e) { e.saves.carried = 0; }
 
 void dump(const Engine& e, nlohmann::json& d) { d["saves"] = existingSlots(e); }
 
-void serialize(Engine& e, Serializer& s, SaveRow row) {
-    serializePersistRow(e, s, row);
-    serializeMusicRows(e, s, row);
-}
-
 }  // namespace
 
 void serializePersistRow(Engine& e, Serializer& s, SaveRow row) {
@@ -72,4 +67,4 @@ void serializePersistRow(Engine& e, Serializer& s, SaveRow row) {
     }
 }
 
-extern const Module persistModule = {"persist", open, define, reset, nullptr, nullptr, dump, serialize, saveAll};
+extern const Module persistModule = {"persist", open, define, reset, nullptr, nullptr, dump, serializePersistRow, saveAll};

@@ -24,9 +24,8 @@ std::string saveFolderName(const Engine& e, const std::string& leaf);
 // The slot numbers whose save files exist, ascending.
 std::vector<int32_t> existingSlots(const Engine& e);
 
-// The persistence row's own fields and the rows that belong to the sound module.
+// The persistence row's own fields (the format level, the reserved and the carried values).
 void serializePersistRow(Engine& e, Serializer& s, SaveRow row);
-void serializeMusicRows(Engine& e, Serializer& s, SaveRow row);
 
 void registerSaveCommands(CommandTable& t);
 // The folder of savedir, made when it is missing.

@@ -15,6 +15,7 @@
 #include "persist/persist.h"
 #include "script/labels.h"
 #include "script/reader.h"
+#include "sound/sound.h"
 #include "text/text.h"
 
 namespace {
@@ -86,6 +87,7 @@ void rebuildScreen(Engine& e, int32_t slot) {
     rebuildScene(e);
     rebuildMessageWindow(e);
     refreshNow(e);
+    resumeMusic(e);
 }
 
 }  // namespace
@@ -166,6 +168,9 @@ bool saveGame(Engine& e, int32_t slot, const std::string* appendedText) {
 void loadGame(Engine& e, int32_t slot) {
     std::optional<std::vector<char>> file = e.saveFiles.readAll(slotFile(e, slot, ".dat"), maxSaveBytes);
     if (!file) return;
+    // The loaded game brings its own music: nothing of the current one goes on under it.
+    stopMovie(e);
+    stopAllSound(e, true);
     Serializer s(std::vector<uint8_t>(file->begin(), file->end()));
     file.reset();
     e.saves.loadedLevel = 1;

@@ -8,6 +8,7 @@ namespace {
 void cmdGame(Engine& e) {
     e.exec.gameStarted = true;
     e.text.window.pageFont = e.text.window.defaultFont;
+    e.commands.startGame(e);
 }
 void cmdDefinereset(Engine& e) { e.exec.restartRequested = true; }
 void cmdZenkakko(Engine& e) { e.exec.zenkakko = true; }

@@ -10,7 +10,7 @@
 
 extern const Module scriptModule, archiveModule, soundModule, graphicsModule, inputModule, textModule, buttonsModule,
     persistModule;
-extern const Module debugModule;
+extern const Module debugModule, pluginModule;
 
 namespace {
 
@@ -38,7 +38,7 @@ const Module shellModule = {"shell", openWindow, defineWindow, nullptr, nullptr,
 
 const Module* const moduleTable[] = {&scriptModule, &archiveModule, &soundModule,   &graphicsModule,
                                      &inputModule,  &textModule,    &buttonsModule, &persistModule,
-                                     &debugModule,  &shellModule};
+                                     &debugModule,  &pluginModule,  &shellModule};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Finding a sound's bytes: a loose file or an archive entry, the load error for a name found
-// nowhere, and the sound-press step for packed files (their plug-in libraries are not loaded by this
-// engine yet, so a packed file is the same load error).
+// nowhere, and the sound-press step for packed files (through the plug-in loader's seam; a packed
+// file no sound-press library unpacks is the same load error).
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -59,8 +59,12 @@ std::shared_ptr<const std::vector<char>> readSoundFile(Engine& e, const std::str
         loadError(e, name);
     }
     if (!playsDirectly(extensionOf(name, kind), kind)) {
-        // A packed sound: the first sound-press plug-in for its extension would expand it. The
-        // plug-in libraries cannot be loaded yet, so a matching entry fails like a missing one.
+        // A packed sound: the first sound-press plug-in for its extension expands it.
+        std::string ext = extensionOf(name, kind);
+        if (e.sound.music.expandPacked) {
+            if (auto unpacked = e.sound.music.expandPacked(e, name, ext, kind == SoundKind::Midi))
+                return std::make_shared<const std::vector<char>>(std::move(*unpacked));
+        }
         if (quiet) return nullptr;
         loadError(e, name);
     }

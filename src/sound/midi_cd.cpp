@@ -43,38 +43,6 @@ void applyCdVolume(Engine& e, int32_t volume) {
     e.sound.mixer->setStreamGain(StreamCd, g);
 }
 
-void playCdTrack(Engine& e, int32_t n, bool loop) {
-    MusicState& mu = e.sound.music;
-    if (n == 0) {
-        stopCd(e, true);
-        return;
-    }
-    if (n == mu.cdTrack && mu.cdPlaying) return;
-    stopCd(e, true);
-    mu.cdTrack = n;
-    mu.cdLoop = loop;
-    if (e.window.cdOn) playRecordedCdTrack(e);
-}
-
-void playMidiFile(Engine& e, const std::string& name, bool loop) {
-    MusicState& mu = e.sound.music;
-    stopMidi(e);
-    auto bytes = readSoundFile(e, name, SoundKind::Midi);
-    if (!bytes) return;
-    std::string why;
-    if (!e.sound.midi) e.sound.midi = makeMidiSynth(why);
-    std::unique_ptr<AudioStream> s;
-    if (e.sound.midi) s = openMidiStream(e.sound.midi, bytes, loop, why);
-    if (!s) {
-        reportBadSound(e, name, why);
-        return;
-    }
-    e.sound.mixer->setStreamLevel(StreamMidi, levelOfAttenuation(e.window.musicAttenuation));
-    e.sound.mixer->setStream(StreamMidi, std::move(s));
-    mu.midiName = name;
-    mu.midiLoop = loop;
-}
-
 // `play` / `playonce`: a file name, or `*` and a track number.
 void playCommand(Engine& e, bool loop) {
     skipBlanks(e);
@@ -192,6 +160,38 @@ void cmdChkcdfileEx(Engine& e) {
 }
 
 }  // namespace
+
+void playCdTrack(Engine& e, int32_t n, bool loop) {
+    MusicState& mu = e.sound.music;
+    if (n == 0) {
+        stopCd(e, true);
+        return;
+    }
+    if (n == mu.cdTrack && mu.cdPlaying) return;
+    stopCd(e, true);
+    mu.cdTrack = n;
+    mu.cdLoop = loop;
+    if (e.window.cdOn) playRecordedCdTrack(e);
+}
+
+void playMidiFile(Engine& e, const std::string& name, bool loop) {
+    MusicState& mu = e.sound.music;
+    stopMidi(e);
+    auto bytes = readSoundFile(e, name, SoundKind::Midi);
+    if (!bytes) return;
+    std::string why;
+    if (!e.sound.midi) e.sound.midi = makeMidiSynth(why);
+    std::unique_ptr<AudioStream> s;
+    if (e.sound.midi) s = openMidiStream(e.sound.midi, bytes, loop, why);
+    if (!s) {
+        reportBadSound(e, name, why);
+        return;
+    }
+    e.sound.mixer->setStreamLevel(StreamMidi, levelOfAttenuation(e.window.musicAttenuation));
+    e.sound.mixer->setStream(StreamMidi, std::move(s));
+    mu.midiName = name;
+    mu.midiLoop = loop;
+}
 
 void stopMidi(Engine& e) {
     e.sound.mixer->setStream(StreamMidi, nullptr);

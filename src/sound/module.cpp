@@ -1,6 +1,7 @@
 // The sound's row of the module table: its commands and the voice shorthands, the mixer handed to
 // the audio output, the fade times reset at each start of the definition section, everything
-// stopped at a game reset and however the run ends, the 30 ms timer work and the dump's keys.
+// stopped at a game reset and however the run ends, the 30 ms timer work, the dump's keys and the
+// music's rows of a save file.
 #include <nlohmann/json.hpp>
 
 #include "core/sjis.h"
@@ -95,4 +96,4 @@ void stopAllSound(Engine& e, bool loopsToo) {
     stopMusic(e, false);
 }
 
-extern const Module soundModule = {"sound", open, define, reset, tick, nullptr, dump, nullptr, shutdown};
+extern const Module soundModule = {"sound", open, define, reset, tick, nullptr, dump, serializeSoundRow, shutdown};

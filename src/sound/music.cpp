@@ -216,14 +216,29 @@ void setMusicAttenuation(Engine& e, int32_t a) {
 
 void resumeMusic(Engine& e) {
     MusicState& mu = e.sound.music;
-    if (!mu.saveWithGame) return;
-    if (mu.playMode == PlayLoopBgm && !mu.introName.empty()) {
-        std::string intro = mu.introName, loop = mu.loopName;
-        playLoopBgm(e, intro, loop);
-    } else if (!mu.musicName.empty()) {
-        std::string name = mu.musicName;
-        playMusic(e, name, mu.playMode != PlayOnce, true);
+    // What the file says played; the state itself goes back to silence, which is what plays now.
+    const MusicState saved = mu;
+    mu.musicName.clear();
+    mu.playing = mu.looping = mu.voiceMusic = false;
+    mu.loopStartFlag = false;
+    mu.loopStartText.clear();
+    mu.introName.clear();
+    mu.loopName.clear();
+    mu.loopPhase = 0;
+    mu.playMode = PlayNone;
+    mu.midiName.clear();
+    mu.midiLoop = false;
+    mu.cdTrack = -1;
+    mu.cdLoop = false;
+    mu.saveWithGame = saved.saveWithGame;
+    if (saved.saveWithGame) {
+        if (saved.playMode == PlayLoopBgm && !saved.introName.empty())
+            playLoopBgm(e, saved.introName, saved.loopName);
+        else if (!saved.musicName.empty())
+            playMusic(e, saved.musicName, saved.playMode != PlayOnce, true);
     }
+    if (saved.midiLoop && !saved.midiName.empty()) playMidiFile(e, saved.midiName, true);
+    if (saved.cdLoop && saved.cdTrack > 0) playCdTrack(e, saved.cdTrack, true);
 }
 
 void registerMusicCommands(CommandTable& t) {

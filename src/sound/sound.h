@@ -50,7 +50,9 @@ void playMusic(Engine& e, const std::string& name, bool loop, bool saveWithGame)
 void stopMusic(Engine& e, bool withFade);
 void stopLoopBgm(Engine& e, bool withFade);
 void setMusicAttenuation(Engine& e, int32_t a);
-// Replays the music by name after a saved game is loaded (when its save-with-game flag is set).
+// After a saved game is loaded: the music rows were read into the music state while nothing played;
+// the bgm-family music is played again by name when its save-with-game flag is set, and a looping
+// MIDI file or CD track is played again.
 void resumeMusic(Engine& e);
 // `mv`: the voice line as music, once, at the voice volume.
 void playVoiceMusic(Engine& e, const std::string& name);
@@ -58,6 +60,9 @@ void registerMusicCommands(CommandTable& t);
 
 // --- MIDI and CD tracks (midi_cd.cpp)
 
+// `play` of a file, and of CD track n (0 stops the CD; a track that already plays goes on).
+void playMidiFile(Engine& e, const std::string& name, bool loop);
+void playCdTrack(Engine& e, int32_t n, bool loop);
 void stopMidi(Engine& e);
 void stopCd(Engine& e, bool withFade);
 // Plays the recorded CD track (the menu's CD on).
@@ -84,6 +89,11 @@ void movieTimerWork(Engine& e);
 // What the window shows while a movie plays (the picture with the movie's frame), else null.
 const Surface* movieWindowPicture(const Engine& e);
 void registerMovieCommands(CommandTable& t);
+
+// --- Save files (save_rows.cpp)
+
+// The music rows of a save file (the music, the media names, the play state, the sound name).
+void serializeSoundRow(Engine& e, Serializer& s, SaveRow row);
 
 // --- Everything (module.cpp)
 

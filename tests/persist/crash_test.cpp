@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -51,7 +52,11 @@ TEST(SaveCrash, AKilledEngineLeavesEveryFileWholeAndLoadable) {
     size_t saveSize = 0, textSize = 0;
     int checked = 0;
     for (int round = 0; round < 100; ++round) {
-        runAndKill(game, 30 + static_cast<int>(random() % 120));
+        int ms = 30 + static_cast<int>(random() % 120);
+        // A loaded machine can take longer than that to start the engine: until the first save is
+        // seen, each round waits a second longer (at most five).
+        if (!saveSize) ms += 1000 * std::min(round, 5);
+        runAndKill(game, ms);
         std::string save = readBytes(game + "/save1.dat");
         std::string text = readBytes(game + "/save2.dat");
         std::string globals = readBytes(game + "/gloval.sav");

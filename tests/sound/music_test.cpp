@@ -118,6 +118,49 @@ TEST(Music, Mp3MusicAndTheMvVoiceLineAtTheVoiceVolume) {
     EXPECT_EQ(voice.game->num(1), 100) << "the music volume stays as the script set it";
 }
 
+// The first pass saves in the middle of a page, changes the music and loads: what played at the
+// page's start plays again (bgm, bgmsave, loopbgm, a looping MIDI file or CD track), nothing else does.
+TEST(Music, WhatPlayedAtTheSavePointPlaysAgainAfterALoad) {
+    struct Case {
+        const char* before;  // music at the save point
+        const char* after;   // music changed between the save and the load
+        double level;        // the music's level at the end (-1: the MIDI note, some sound)
+        const char* bgm;     // the dump's names at the end
+        const char* midi;
+    };
+    const Case cases[] = {
+        {"bgm \"a.wav\"", "bgm \"b.wav\"", 16384, "a.wav", ""},
+        {"bgmsave \"long.wav\"", "bgmstop", 16384, "long.wav", ""},
+        {"bgmonce \"long.wav\"", "bgmstop", 0, "", ""},
+        {"", "bgm \"b.wav\"", 0, "", ""},
+        {"loopbgm \"i.wav\",\"a.wav\"", "loopbgmstop", 16384, "a.wav", ""},
+        {"play \"m.mid\"", "playstop", -1, "", "m.mid"},
+        {"play \"*2\"", "playstop", 16384, "", ""},
+    };
+    const std::map<std::string, std::string> files{{"a.wav", constantWav(4410, 0.5f)},
+                                                   {"b.wav", constantWav(4410, 0.25f)},
+                                                   {"i.wav", constantWav(441, 0.125f)},
+                                                   {"long.wav", constantWav(441000, 0.5f)},
+                                                   {"m.mid", oneNoteMidi()},
+                                                   {"cd/track02.wav", constantWav(4410, 0.5f)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        SoundGame g(std::string(c.before) + "\nwait 100\nこんにちは@\nif %300==1 goto *loaded\nmov %300,1\nsavegame 1\n" +
+                        c.after + "\nwait 100\nloadgame 1\n*loaded\nwait 300",
+                    files, "click\nclick\n");
+        ASSERT_EQ(g.exit, "end") << g.game->fatalText();
+        const size_t end = g.recording.frames();
+        const double level = g.recording.rms(end - Recording::frameAt(250), end - Recording::frameAt(10));
+        if (c.level < 0)
+            EXPECT_GT(level, 100);
+        else
+            EXPECT_NEAR(level, c.level, 2);
+        std::string dump = dumpState(g.e());
+        EXPECT_NE(dump.find(std::string("\"bgm\": \"") + c.bgm + "\""), std::string::npos) << dump;
+        EXPECT_NE(dump.find(std::string("\"midi\": \"") + c.midi + "\""), std::string::npos) << dump;
+    }
+}
+
 TEST(Midi, PlaysThroughTheSynthesizerAndStops) {
     SoundGame g("playonce \"a.mid\"\nwait 300\nplaystop\nwait 200", {{"a.mid", oneNoteMidi()}});
     ASSERT_EQ(g.exit, "end");

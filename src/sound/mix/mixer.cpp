@@ -174,22 +174,10 @@ void Mixer::setLevel(int c, int level) {
     ch_[c].gain = gainOfLevel(level);
 }
 
-int Mixer::level(int c) const {
-    if (!valid(c)) return 0;
-    std::lock_guard<std::mutex> g(lock_);
-    return ch_[c].level;
-}
-
 bool Mixer::loaded(int c) const {
     if (!valid(c)) return false;
     std::lock_guard<std::mutex> g(lock_);
     return ch_[c].pcm != nullptr;
-}
-
-bool Mixer::looping(int c) const {
-    if (!valid(c)) return false;
-    std::lock_guard<std::mutex> g(lock_);
-    return ch_[c].playing && ch_[c].loop;
 }
 
 bool Mixer::playing(int c) const {
@@ -261,18 +249,6 @@ void Mixer::setDownMode(bool on, int setAttenuation) {
 void Mixer::setFadeRunning(bool on) {
     std::lock_guard<std::mutex> g(lock_);
     fadeRunning_ = on;
-}
-
-void Mixer::stopAll() {
-    std::unique_ptr<AudioStream> old[kStreamSlots];
-    std::lock_guard<std::mutex> g(lock_);
-    for (Channel& ch : ch_) {
-        int level = ch.level;
-        ch = Channel{};
-        ch.level = level;
-        ch.gain = gainOfLevel(level);
-    }
-    for (int i = 0; i < kStreamSlots; ++i) old[i] = std::move(streams_[i].s);
 }
 
 uint64_t Mixer::framesMixed() const {

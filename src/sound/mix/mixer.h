@@ -39,9 +39,7 @@ public:
     void play(int c, bool loop);                      // from the beginning
     void stop(int c);                                 // stops and releases the sound
     void setLevel(int c, int level);
-    int level(int c) const;
     bool loaded(int c) const;
-    bool looping(int c) const;
     // Playing: started and not yet at its end (a looping channel plays until stopped).
     bool playing(int c) const;
     // A one-shot sound that reached its end: the timer releases these.
@@ -66,7 +64,6 @@ public:
     // While a fade steps the music volume, down mode leaves it alone.
     void setFadeRunning(bool on);
 
-    void stopAll();
     // Output frames mixed so far.
     uint64_t framesMixed() const;
 
