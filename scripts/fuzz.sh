@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) in
 # build-fuzz/ and runs one of them.   scripts/fuzz.sh [TARGET] [SECONDS]   (default: archive, 60)
-# Targets: archive pictures script expressions engine text files input saves sound (one fuzz/TARGET_fuzz.cpp each).
+# Targets: archive pictures script expressions engine text files input saves sound movies (one fuzz/TARGET_fuzz.cpp each).
 # The run starts from the committed seeds in fuzz/corpus/TARGET (copied into build-fuzz/corpus/TARGET,
 # which keeps what the runs find) and uses fuzz/TARGET.dict when there is one.
 set -euo pipefail

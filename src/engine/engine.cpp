@@ -12,7 +12,16 @@ BoxAnswer showMessage(Engine& e, const std::string& caption, const std::string& 
 Rect pasteMovieFrame(MovieState& mv) {
     Surface& c = mv.canvas;
     const int w = mv.width, h = mv.height;
-    if (w <= 0 || h <= 0 || mv.frame.size() != static_cast<size_t>(w) * 3 * static_cast<size_t>(h)) return {};
+    if (!mv.video || w <= 0 || h <= 0 || !c.loaded()) return {};
+    // A rectangle inside the canvas takes the picture converted straight into it (rows from the
+    // top: the canvas is stored bottom-up, so upward in memory); one that sticks out goes through
+    // a whole converted frame, of which the visible part is copied.
+    if (mv.x >= 0 && mv.y >= 0 && mv.x + w <= c.width && mv.y + h <= c.height) {
+        mv.video->convert(c.at(mv.x, mv.y), -c.stride, w, h);
+        return {mv.x, mv.y, mv.x + w - 1, mv.y + h - 1};
+    }
+    mv.frame.resize(static_cast<size_t>(w) * 3 * static_cast<size_t>(h));
+    mv.video->convert(mv.frame.data(), w * 3, w, h);
     const int left = std::max(mv.x, 0), right = std::min(mv.x + w, c.width);
     const int top = std::max(mv.y, 0), bottom = std::min(mv.y + h, c.height);
     if (left >= right || top >= bottom) return {};
@@ -20,6 +29,22 @@ Rect pasteMovieFrame(MovieState& mv) {
         std::copy_n(mv.frame.data() + (static_cast<size_t>(y - mv.y) * w + static_cast<size_t>(left - mv.x)) * 3,
                     (right - left) * 3, c.at(left, y));
     return {left, top, right - 1, bottom - 1};
+}
+
+void holdMovie(Engine& e, bool hold) {
+    MovieState& mv = e.sound.movie;
+    if (!mv.video || mv.held == hold) return;
+    const uint32_t now = e.platform.nowMs();
+    if (hold) {
+        mv.heldAtMs = now;
+    } else {
+        // The pass goes on from where it stopped: every time still ahead moves by the pause.
+        const uint32_t paused = now - mv.heldAtMs;
+        mv.startMs += paused;
+        mv.passEndsMs += paused;
+    }
+    mv.held = hold;
+    e.sound.mixer->pauseStream(StreamMovie, hold);
 }
 
 void presentToWindow(Engine& e, const Surface& s, const Rect& r) {

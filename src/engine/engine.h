@@ -97,6 +97,9 @@ void presentToWindow(Engine& e, const Surface& s, const Rect& r);
 // Draws the movie's current frame into its canvas at the movie's rectangle; the part of the screen
 // it covers (empty when it lies outside).
 Rect pasteMovieFrame(MovieState& mv);
+// Pauses a playing movie, picture and sound, while the display changes (full screen and back), and
+// lets it go on where it was afterwards.
+void holdMovie(Engine& e, bool hold);
 
 // The modules' hooks, walked in table order.
 void defineModules(Engine& e);

@@ -70,9 +70,15 @@ struct MovieState {
     bool loop = false;
     bool click = false;       // a left click ends it
     int x = 0, y = 0, width = 0, height = 0;  // where the picture goes, in screen pixels
+    std::string path;         // the file played (the sound is reopened from it at each pass)
     uint32_t startMs = 0;     // platform clock at the start of the current pass
     bool framePending = false;  // a decoded picture waits for its time
-    std::vector<uint8_t> frame;  // the current frame at width x height, BGR rows from the top
+    bool lastShown = false;     // the pass's last picture is shown; the pass ends when it has lasted
+    uint32_t passEndsMs = 0;    // then: when the pass ends (the last picture's time and length)
+    bool held = false;          // paused while the display changes
+    uint32_t heldAtMs = 0;
+    int shownPictures = 0, droppedPictures = 0;  // of this movie: converted and shown, skipped as late
+    std::vector<uint8_t> frame;  // a picture whose rectangle sticks out of the screen, whole (BGR, from the top)
     Surface canvas;           // the window's picture with the movie's current frame on top
 };
 

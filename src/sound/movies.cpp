@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "archive/archive.h"
@@ -39,38 +40,67 @@ std::string resolveMovie(Engine& e, const std::string& name, bool& extracted) {
     return path;
 }
 
-// Converts the picture last decoded to the movie's rectangle and shows it.
+// Converts the current picture into the movie's rectangle and shows it.
 void showFrame(Engine& e, MovieState& mv) {
-    if (mv.width <= 0 || mv.height <= 0) return;
-    mv.frame.resize(static_cast<size_t>(mv.width) * 3 * static_cast<size_t>(mv.height));
-    mv.video->convert(mv.frame.data(), mv.width * 3, mv.width, mv.height);
     Rect r = pasteMovieFrame(mv);
     if (!r.empty()) presentToWindow(e, mv.canvas, r);
 }
 
-// Shows every picture whose time has come. False when the movie is over (not looping).
+// The pass's next picture is due `ms` after its start: has the platform clock reached it?
+bool reached(const MovieState& mv, double ms, uint32_t now) {
+    return static_cast<double>(static_cast<int32_t>(now - mv.startMs)) >= ms;
+}
+
+// The next pass of a looping movie: picture and sound from the start together, at the moment the
+// last pass ended, so that neither drifts from the other however many times it loops.
+bool restartPass(Engine& e, MovieState& mv) {
+    if (!mv.video->rewind()) return false;
+    mv.startMs = mv.passEndsMs;
+    mv.lastShown = mv.framePending = false;
+    e.sound.mixer->setStream(StreamMovie, openMovieAudio(MovieInput{mv.path, nullptr}, false));
+    return true;
+}
+
+// Shows the picture whose time has come; a picture whose successor is due as well is late and is
+// skipped, so a movie that fell behind catches up at once. False when the movie is over (not
+// looping): its last picture has stayed for its length.
 bool advanceMovie(Engine& e) {
     MovieState& mv = e.sound.movie;
     if (!mv.video) return false;
+    if (mv.held) return true;
     const uint32_t now = e.platform.nowMs();
     for (int guard = 0; guard < 1000; ++guard) {
+        if (mv.lastShown) {
+            if (static_cast<int32_t>(now - mv.passEndsMs) < 0) return true;
+            if (!mv.loop || !restartPass(e, mv)) return false;
+        }
         if (!mv.framePending) {
-            if (!mv.video->next()) {
-                if (!mv.loop || !mv.video->rewind() || !mv.video->next()) return false;
-                mv.startMs = now;
-            }
+            if (!mv.video->next()) return false;  // a pass without a single picture
             mv.framePending = true;
         }
-        if (mv.video->seconds() * 1000.0 > static_cast<double>(now - mv.startMs)) return true;
-        showFrame(e, mv);
+        const double due = mv.video->seconds() * 1000.0;
+        if (!reached(mv, due, now)) return true;
+        const double following = mv.video->followingSeconds();
+        if (std::isfinite(following) && reached(mv, following * 1000.0, now)) {
+            ++mv.droppedPictures;
+        } else {
+            showFrame(e, mv);
+            ++mv.shownPictures;
+        }
         mv.framePending = false;
+        if (!std::isfinite(following)) {
+            mv.lastShown = true;
+            mv.passEndsMs = mv.startMs + static_cast<uint32_t>(std::max(due + mv.video->frameSeconds() * 1000.0, 0.0));
+        }
     }
     return true;
 }
 
-// When the next picture is due on the platform clock.
+// When the movie next has something to do on the platform clock (0: nothing it waits for).
 uint32_t nextFrameDue(const MovieState& mv) {
-    if (!mv.video || !mv.framePending) return 0;
+    if (!mv.video || mv.held) return 0;
+    if (mv.lastShown) return mv.passEndsMs;
+    if (!mv.framePending) return 0;
     return mv.startMs + static_cast<uint32_t>(std::max(mv.video->seconds() * 1000.0, 0.0));
 }
 
@@ -108,8 +138,12 @@ bool startMovie(Engine& e, const std::string& name, const std::string& path, boo
         mv.canvas.create(e.screen.screenWidth, e.screen.screenHeight);
     Mixer& m = *e.sound.mixer;
     m.setStreamLevel(StreamMovie, levelOfAttenuation(e.window.musicAttenuation));
-    m.setStream(StreamMovie, openMovieAudio(MovieInput{path, nullptr}, spec.loop));
+    // Not looped by itself: a looping movie starts its sound again with its pictures.
+    m.setStream(StreamMovie, openMovieAudio(MovieInput{path, nullptr}, false));
+    mv.path = path;
     mv.playing = true;
+    mv.lastShown = mv.held = false;
+    mv.shownPictures = mv.droppedPictures = 0;
     mv.startMs = e.platform.nowMs();
     advanceMovie(e);
     return true;
@@ -218,7 +252,8 @@ void stopMovie(Engine& e) {
     e.sound.mixer->setStream(StreamMovie, nullptr);
     deleteTempFile(e, mv);
     mv.playing = mv.async = mv.loop = mv.click = false;
-    mv.framePending = false;
+    mv.framePending = mv.lastShown = mv.held = false;
+    mv.path.clear();
     mv.name.clear();
     mv.canvas.release();
     mv.frame.clear();

@@ -211,6 +211,8 @@ void stopLoopBgm(Engine& e, bool withFade) {
 void setMusicAttenuation(Engine& e, int32_t a) {
     e.window.musicAttenuation = a;
     if (!e.sound.music.voiceMusic) e.sound.mixer->setMusicAttenuation(a);
+    // A movie's sound plays at the music volume, also when it changes while the movie plays.
+    e.sound.mixer->setStreamLevel(StreamMovie, levelOfAttenuation(a));
     e.sound.mixer->setDownMode(e.sound.music.downMode, a);
 }
 

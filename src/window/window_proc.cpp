@@ -158,7 +158,10 @@ bool requestClose(Engine& e) {
 void switchFullscreen(Engine& e, bool on) {
     WindowState& w = e.window;
     if (e.platform.isFullscreen() == on) return;
+    // A playing movie waits while the display changes, and goes on where it was.
+    holdMovie(e, true);
     e.platform.setFullscreen(on);
+    holdMovie(e, false);
     if (e.platform.isFullscreen() != on) return;  // the display refused: stay as we were
     w.menuHidden = on;
     updateMenuBar(e);

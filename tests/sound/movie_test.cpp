@@ -121,6 +121,31 @@ TEST(Movies, PosPlacesAndScalesThePicture) {
     }
 }
 
+TEST(Movies, ThePictureKeepsItsTopUpInsideTheScreenAndStickingOut) {
+    // Red above, blue below; a rectangle inside the screen and one that sticks out at its top left.
+    MovieSpecForTest s;
+    s.frames = 25;
+    s.paint = [&s](int, std::vector<uint8_t>& rgb) {
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            const bool top = i / 3 / static_cast<size_t>(s.width) < static_cast<size_t>(s.height / 2);
+            rgb[i] = top ? 255 : 0;
+            rgb[i + 1] = 0;
+            rgb[i + 2] = top ? 0 : 255;
+        }
+    };
+    const std::string movie = makeMovie(s);
+    struct Case {
+        const char* pos;
+        int x, topY, bottomY;
+    } cases[] = {{"100,50,160,120", 180, 60, 160}, {"-80,50,160,120", 40, 60, 160}};
+    for (const Case& c : cases) {
+        MovieGame top("movie \"m.mpg\",pos," + std::string(c.pos), {{"m.mpg", movie}}, "@700 screenshot s\n", c.x, c.topY);
+        EXPECT_TRUE(near(top.shots.at["s"], 255, 0, 0)) << c.pos;
+        MovieGame bottom("movie \"m.mpg\",pos," + std::string(c.pos), {{"m.mpg", movie}}, "@700 screenshot s\n", c.x, c.bottomY);
+        EXPECT_TRUE(near(bottom.shots.at["s"], 0, 0, 255)) << c.pos;
+    }
+}
+
 TEST(Movies, AMovieFromAnArchiveLeavesNoTemporaryFile) {
     MovieGame g("mpegplay2 %1,\"op.mpg\",0", {{"arc.kpa", makeArchive({{"op.mpg", redThenBlue()}})}},
                 "@700 screenshot s\n", 80, 60, "kpa\n");
@@ -174,8 +199,133 @@ TEST(Movies, BrokenMovieFilesNeverCrash) {
         EXPECT_EQ(g.game->num(2), 1);
         EXPECT_LE(g.game->num(1), 1);
     }
+    // A file with the streams' headers and no picture at all, and one with no video stream.
+    MovieSpecForTest none;
+    none.paint = [](int, std::vector<uint8_t>&) {};
+    none.frames = 0;
+    for (const std::string& bytes : {makeMovie(none), toneOgg(44100)}) {
+        MovieGame g("mpegplay2 %1,\"m.mpg\",0\nmov %2,1", {{"m.mpg", bytes}});
+        EXPECT_EQ(g.exit, "end");
+        EXPECT_EQ(g.game->num(2), 1);
+        EXPECT_LT(g.endMs, kStartMs + 100u) << "nothing to show, nothing to wait for";
+    }
     MovieGame empty("mpegplay2 %1,\"m.mpg\",0", {{"m.mpg", ""}});
     EXPECT_EQ(empty.game->num(1), 0) << "a file with no video is no movie";
+}
+
+TEST(Movies, ABrokenGapInThePicturesTimesDoesNotHoldTheGame) {
+    // Red, then blue stamped two minutes later: the blue comes one frame after the red, and the rest
+    // keeps its pace.
+    MovieSpecForTest s;
+    s.scenes = {{255, 0, 0, 10}, {0, 0, 255, 15}};
+    s.jumpAt = 10;
+    s.jumpFrames = 25 * 120;
+    MovieGame g("mpegplay2 %1,\"m.mpg\",0", {{"m.mpg", makeMovie(s)}}, "@1200 screenshot blue\n");
+    EXPECT_EQ(g.exit, "end");
+    EXPECT_EQ(g.game->num(1), 1);
+    EXPECT_TRUE(near(g.shots.at["blue"], 0, 0, 255));
+    EXPECT_LE(g.endMs, kStartMs + 1100u);
+}
+
+// The headless window, keeping what it was shown when (the colour at the sampled point), with a
+// display change that takes `fullscreenMs` of the clock, as a real mode switch does.
+class ShowingPlatform : public HeadlessPlatform {
+public:
+    int x = 80, y = 60;
+    uint32_t fullscreenMs = 0;
+    std::vector<std::pair<uint32_t, std::array<int, 3>>> shown;
+
+    void present(const Surface& s, const Rect& r) override {
+        if (s.loaded() && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
+            const uint8_t* p = s.at(x, y);
+            shown.push_back({nowMs(), {p[2], p[1], p[0]}});
+        }
+    }
+    void setFullscreen(bool on) override {
+        sleepMs(fullscreenMs);
+        HeadlessPlatform::setFullscreen(on);
+    }
+    // The colour on show at `ms`.
+    std::array<int, 3> at(uint32_t ms) const {
+        std::array<int, 3> c{-1, -1, -1};
+        for (const auto& [when, colour] : shown)
+            if (when <= ms) c = colour;
+        return c;
+    }
+};
+
+struct WatchedGame {
+    ShowingPlatform* window;
+    std::unique_ptr<SoundGame> game;
+    WatchedGame(const std::string& script, const std::string& movie, const std::string& input = "", uint32_t fullscreenMs = 0) {
+        auto p = std::make_unique<ShowingPlatform>();
+        p->fullscreenMs = fullscreenMs;
+        window = p.get();
+        game = std::make_unique<SoundGame>(script, std::map<std::string, std::string>{{"m.mpg", movie}}, input, 60000,
+                                           std::move(p));
+    }
+    const Recording& sound() const { return game->recording; }
+    MovieState& movie() { return game->e().sound.movie; }
+};
+
+TEST(Movies, TheFullScreenSwitchPausesPictureAndSound) {
+    // The switch at 600 takes 500 ms: the movie stops for it and goes on where it was.
+    WatchedGame g("mpegplay2 %1,\"m.mpg\",0", redThenBlue(), "@600 menu 40002\n", 500);
+    EXPECT_EQ(g.game->exit, "end");
+    EXPECT_TRUE(g.game->e().platform.isFullscreen());
+    EXPECT_TRUE(near(g.window->at(1300), 255, 0, 0)) << "still the red part, 300 ms of movie later";
+    EXPECT_TRUE(near(g.window->at(1600), 0, 0, 255));
+    EXPECT_EQ(g.sound().rmsMs(620, 1080), 0) << "the sound waits too";
+    EXPECT_GT(g.sound().rmsMs(1120, 1900), 5000);
+    const uint32_t end = g.game->e().platform.nowMs();
+    EXPECT_GE(end, kStartMs + 1500u);
+    EXPECT_LE(end, kStartMs + 1560u);
+}
+
+TEST(Movies, TheMusicVolumeChangesAPlayingMoviesSound) {
+    WatchedGame g("movie \"m.mpg\",async\nwait 300\nbgmvol 50\nwait 200\nbgmvol 0\nwait 200\nbgmvol 100\nwait 200",
+                  redThenBlue());
+    const double full = g.sound().rmsMs(kStartMs + 50, kStartMs + 290);
+    EXPECT_GT(full, 5000);
+    // 50 is an attenuation of 50, -12.5 dB.
+    EXPECT_NEAR(g.sound().rmsMs(kStartMs + 350, kStartMs + 490) / full, std::pow(10.0, -12.5 / 20), 0.03);
+    EXPECT_EQ(g.sound().rmsMs(kStartMs + 550, kStartMs + 690), 0);
+    EXPECT_NEAR(g.sound().rmsMs(kStartMs + 750, kStartMs + 890) / full, 1.0, 0.03);
+}
+
+TEST(Movies, LatePicturesAreSkippedAndTheRestShownOnTime) {
+    // 50 pictures a second, moved on by the 30 ms timer while the script waits: about every third
+    // picture is already followed by a due one and is skipped; the colours still change on time.
+    MovieSpecForTest fast;
+    fast.fps = 50;
+    fast.scenes = {{255, 0, 0, 25}, {0, 0, 255, 25}};
+    WatchedGame async("movie \"m.mpg\",async\nwait 1500", makeMovie(fast));
+    const MovieState& mv = async.movie();
+    EXPECT_EQ(mv.shownPictures + mv.droppedPictures, 50);
+    EXPECT_GE(mv.droppedPictures, 12);
+    EXPECT_LE(mv.droppedPictures, 20);
+    EXPECT_TRUE(near(async.window->at(kStartMs + 450), 255, 0, 0));
+    EXPECT_TRUE(near(async.window->at(kStartMs + 560), 0, 0, 255));
+    // A blocking movie waits for each picture's time: none is late.
+    WatchedGame blocking("mpegplay \"m.mpg\",0", makeMovie(fast));
+    EXPECT_EQ(blocking.movie().shownPictures, 50);
+    EXPECT_EQ(blocking.movie().droppedPictures, 0);
+}
+
+TEST(Movies, ALoopingMovieKeepsPictureAndSoundTogetherPassAfterPass) {
+    // A tone only under the red pictures: after five passes it still starts and stops with them.
+    MovieSpecForTest s;
+    s.scenes = {{255, 0, 0, 10}, {0, 0, 255, 15}};
+    s.sound = [](double t) { return t < 0.4 ? std::sin(2 * M_PI * 440 * t) : 0.0; };
+    WatchedGame g("movie \"m.mpg\",loop,async\nwait 5500\nmovie stop", makeMovie(s));
+    for (int pass = 0; pass < 5; ++pass) {
+        const double start = kStartMs + 1000.0 * pass;
+        SCOPED_TRACE(pass);
+        EXPECT_TRUE(near(g.window->at(static_cast<uint32_t>(start + 200)), 255, 0, 0));
+        EXPECT_TRUE(near(g.window->at(static_cast<uint32_t>(start + 700)), 0, 0, 255));
+        EXPECT_GT(g.sound().rmsMs(start + 40, start + 360), 5000);
+        EXPECT_LT(g.sound().rmsMs(start + 460, start + 960), 300);
+    }
 }
 
 }  // namespace

@@ -101,10 +101,11 @@ struct SoundGame {
     std::string exit;
     Recording recording;
 
+    // platform: a headless backend of the test's own (null: the plain one).
     SoundGame(const std::string& script, std::map<std::string, std::string> files, const std::string& input = "",
-              long long maxMs = 60000) {
+              long long maxMs = 60000, std::unique_ptr<HeadlessPlatform> platform = nullptr) {
         files["0.txt"] = "*define\ngame\n*start\n" + script + "\nend\n";
-        auto platform = std::make_unique<HeadlessPlatform>();
+        if (!platform) platform = std::make_unique<HeadlessPlatform>();
         out = makeTempFolder() + "/out.wav";
         platform->setAudioOut(out);
         HeadlessPlatform* p = platform.get();

@@ -59,7 +59,7 @@ void Mixer::mixBlock(float* acc, int frames) {
     }
     float* t = tmp_.get();
     for (Stream& s : streams_) {
-        if (!s.s) continue;
+        if (!s.s || s.paused) continue;
         int got = s.s->read(t, frames);
         const float g = s.gain * 32767.0f;
         for (int i = 0; i < 2 * got; ++i) acc[i] += t[i] * g;
@@ -211,8 +211,14 @@ void Mixer::setStream(StreamSlot slot, std::unique_ptr<AudioStream> s) {
         std::lock_guard<std::mutex> g(lock_);
         old = std::move(streams_[slot].s);
         streams_[slot].s = std::move(s);
+        streams_[slot].paused = false;
     }
     // The old decoder is freed outside the lock, away from the audio callback's path.
+}
+
+void Mixer::pauseStream(StreamSlot slot, bool paused) {
+    std::lock_guard<std::mutex> g(lock_);
+    streams_[slot].paused = paused;
 }
 
 void Mixer::setStreamLevel(StreamSlot slot, int level) {

@@ -51,6 +51,8 @@ public:
 
     // Streams: one sound per slot, decoded while it plays; null stops the slot.
     void setStream(StreamSlot slot, std::unique_ptr<AudioStream> s);
+    // A paused stream keeps its place and plays on when resumed (setStream resumes the slot).
+    void pauseStream(StreamSlot slot, bool paused);
     void setStreamLevel(StreamSlot slot, int level);
     void setStreamGain(StreamSlot slot, float gain);
     bool streamPlaying(StreamSlot slot) const;
@@ -83,6 +85,7 @@ private:
     struct Stream {
         std::unique_ptr<AudioStream> s;
         float gain = 1.0f;
+        bool paused = false;
     };
     void mixBlock(float* acc, int frames);
     void mixChannel(int c, float* acc, int frames);

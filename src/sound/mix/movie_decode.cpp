@@ -13,9 +13,14 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
+
+// The longest a picture may stay before the next one; a longer gap in the times is broken data.
+constexpr double kMaxStillSeconds = 60;
 
 struct MemoryReader {
     std::shared_ptr<const std::vector<char>> bytes;
@@ -142,13 +147,58 @@ struct Demuxer {
 
 }  // namespace
 
+// The video decoder runs one picture ahead of the picture shown, so the player knows whether the
+// next picture is due as well (then this one is late and is skipped).
 struct MovieVideoImpl {
     Demuxer d;
     SwsContext* sws = nullptr;
-    double seconds = 0;
+    AVFrame* current = av_frame_alloc();
+    AVFrame* ahead = av_frame_alloc();
+    double seconds = 0;       // the current picture's time
+    double aheadSeconds = 0;  // the next picture's time
+    bool haveCurrent = false, haveAhead = false, primed = false;
+    double lastTime = 0;      // the time given to the picture decoded last
     int64_t firstPts = AV_NOPTS_VALUE;
-    bool haveFrame = false;
-    ~MovieVideoImpl() { sws_freeContext(sws); }
+    double skipped = 0;       // seconds cut out of broken gaps in the pictures' times
+    ~MovieVideoImpl() {
+        sws_freeContext(sws);
+        av_frame_free(&current);
+        av_frame_free(&ahead);
+    }
+
+    // How long one picture lasts by the stream's own frame rate, between a millisecond and a second.
+    double frameStep() const {
+        AVRational rate = d.fmt->streams[d.stream]->avg_frame_rate;
+        return rate.num > 0 && rate.den > 0 ? std::clamp(av_q2d(av_inv_q(rate)), 0.001, 1.0) : 1.0 / 30;
+    }
+
+    // Decodes the next picture into `to` with its time; false at the end (a broken stream ends it too).
+    bool decode(AVFrame* to, double& time) {
+        if (!current || !ahead || !d.nextFrame()) return false;
+        AVFrame* f = d.frame;
+        // A frame whose size differs from the stream's is refused like a broken stream.
+        if (f->width <= 0 || f->height <= 0 || f->width > kMaxMovieSide || f->height > kMaxMovieSide) return false;
+        // A picture without a time, or with one that makes no sense, comes one frame after the last.
+        // One held for more than a minute is a broken time, not a still: the player would wait for it
+        // with the game held; it too comes one frame after the last, and the times after it keep
+        // their distance to it.
+        const double before = lastTime;
+        double t = 0, raw = 0;
+        const int64_t pts = f->best_effort_timestamp;
+        if (pts != AV_NOPTS_VALUE) {
+            if (firstPts == AV_NOPTS_VALUE) firstPts = pts;
+            raw = (static_cast<double>(pts) - static_cast<double>(firstPts)) * av_q2d(d.fmt->streams[d.stream]->time_base);
+            t = raw - skipped;
+        }
+        if (pts == AV_NOPTS_VALUE || !std::isfinite(t) || t - before > kMaxStillSeconds) {
+            t = before + frameStep();
+            if (pts != AV_NOPTS_VALUE && std::isfinite(raw)) skipped = raw - t;
+        }
+        lastTime = time = t;
+        av_frame_unref(to);
+        av_frame_move_ref(to, f);
+        return true;
+    }
 };
 
 MovieVideo::MovieVideo(std::unique_ptr<MovieVideoImpl> impl) : impl_(std::move(impl)) {}
@@ -156,6 +206,10 @@ MovieVideo::~MovieVideo() = default;
 
 std::unique_ptr<MovieVideo> MovieVideo::open(const MovieInput& in, std::string& error) {
     auto impl = std::make_unique<MovieVideoImpl>();
+    if (!impl->current || !impl->ahead) {
+        error = "out of memory";
+        return nullptr;
+    }
     if (!impl->d.open(in, AVMEDIA_TYPE_VIDEO, error)) return nullptr;
     const AVCodecContext* c = impl->d.codec;
     if (c->width <= 0 || c->height <= 0 || c->width > kMaxMovieSide || c->height > kMaxMovieSide) {
@@ -168,29 +222,30 @@ std::unique_ptr<MovieVideo> MovieVideo::open(const MovieInput& in, std::string& 
 int MovieVideo::width() const { return impl_->d.codec->width; }
 int MovieVideo::height() const { return impl_->d.codec->height; }
 double MovieVideo::seconds() const { return impl_->seconds; }
+double MovieVideo::frameSeconds() const { return impl_->frameStep(); }
+
+double MovieVideo::followingSeconds() const {
+    return impl_->haveAhead ? impl_->aheadSeconds : std::numeric_limits<double>::infinity();
+}
 
 bool MovieVideo::next() {
     MovieVideoImpl& m = *impl_;
-    if (!m.d.nextFrame()) return false;
-    AVFrame* f = m.d.frame;
-    // A frame whose size differs from the stream's is refused like a broken stream.
-    if (f->width <= 0 || f->height <= 0 || f->width > kMaxMovieSide || f->height > kMaxMovieSide) return false;
-    int64_t pts = f->best_effort_timestamp;
-    if (pts != AV_NOPTS_VALUE) {
-        if (m.firstPts == AV_NOPTS_VALUE) m.firstPts = pts;
-        m.seconds = static_cast<double>(pts - m.firstPts) * av_q2d(m.d.fmt->streams[m.d.stream]->time_base);
-    } else {
-        AVRational rate = m.d.fmt->streams[m.d.stream]->avg_frame_rate;
-        m.seconds += rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
+    if (!m.primed) {
+        m.haveAhead = m.decode(m.ahead, m.aheadSeconds);
+        m.primed = true;
     }
-    m.haveFrame = true;
+    if (!m.haveAhead) return false;
+    std::swap(m.current, m.ahead);
+    m.seconds = m.aheadSeconds;
+    m.haveCurrent = true;
+    m.haveAhead = m.decode(m.ahead, m.aheadSeconds);
     return true;
 }
 
 void MovieVideo::convert(uint8_t* dst, int stride, int w, int h) {
     MovieVideoImpl& m = *impl_;
-    if (!m.haveFrame || w <= 0 || h <= 0) return;
-    AVFrame* f = m.d.frame;
+    if (!m.haveCurrent || w <= 0 || h <= 0) return;
+    AVFrame* f = m.current;
     m.sws = sws_getCachedContext(m.sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
                                  AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m.sws) return;
@@ -202,9 +257,9 @@ void MovieVideo::convert(uint8_t* dst, int stride, int w, int h) {
 bool MovieVideo::rewind() {
     MovieVideoImpl& m = *impl_;
     if (!m.d.rewind()) return false;
-    m.seconds = 0;
+    m.seconds = m.aheadSeconds = m.lastTime = m.skipped = 0;
     m.firstPts = AV_NOPTS_VALUE;
-    m.haveFrame = false;
+    m.haveCurrent = m.haveAhead = m.primed = false;
     return true;
 }
 

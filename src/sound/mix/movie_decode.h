@@ -29,11 +29,15 @@ public:
     ~MovieVideo();
     int width() const;
     int height() const;
-    // Decodes the next picture; false at the end of the video (a broken stream ends it too).
+    // Moves on to the next picture; false at the end of the video (a broken stream ends it too).
     bool next();
-    // When the picture last decoded is due, in seconds from the movie's start.
+    // When the current picture is due, in seconds from the movie's start.
     double seconds() const;
-    // Writes the picture last decoded, scaled to w x h, as BGR rows from the top (`stride` bytes apart).
+    // When the picture after it is due; infinity when the current one is the last.
+    double followingSeconds() const;
+    // How long one picture lasts by the stream's frame rate (how long the last one stays).
+    double frameSeconds() const;
+    // Writes the current picture, scaled to w x h, as BGR rows from the top (`stride` bytes apart).
     void convert(uint8_t* dst, int stride, int w, int h);
     // Back to the first picture; false when the file cannot seek.
     bool rewind();
