@@ -103,12 +103,30 @@ void BM_LoadAndRebuild(benchmark::State& state) {
 // The floor: the same bytes written to a file with one write, and read back with one read.
 void BM_WriteFloor(benchmark::State& state) {
     SavedGame& g = game();
-    const std::vector<uint8_t>& bytes = g.e.saves.snapshot.bytes();
+    std::span<const uint8_t> bytes = g.e.saves.snapshot.bytes();
     std::string path = g.dir + "/floor.dat";
     for (auto _ : state) {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
         close(fd);
+    }
+}
+
+// Not a floor of the goal, but what it is made of: the same bytes written as the engine must write a
+// save (aside, flushed, renamed over the old file, the folder flushed), to tell the serializer's share from the file's.
+void BM_DurableWrite(benchmark::State& state) {
+    SavedGame& g = game();
+    std::span<const uint8_t> bytes = g.e.saves.snapshot.bytes();
+    std::string path = g.dir + "/durable.dat", aside = path + ".new";
+    for (auto _ : state) {
+        int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(write(fd, bytes.data(), bytes.size()));
+        fsync(fd);
+        close(fd);
+        rename(aside.c_str(), path.c_str());
+        int dir = open(g.dir.c_str(), O_RDONLY | O_DIRECTORY);
+        fsync(dir);
+        close(dir);
     }
 }
 
@@ -126,6 +144,7 @@ void BM_ReadFloor(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DurableWrite)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SavePointAndSave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadAndRebuild)->Unit(benchmark::kMicrosecond);

@@ -13,10 +13,9 @@ namespace {
 const std::string textSpriteTag = "bklg";
 
 void serializeSprites(Graphics& g, Serializer& s) {
+    std::string none;
     for (Sprite& sp : g.sprites) {
-        std::string tag = sp.tag == textSpriteTag ? std::string() : sp.tag;
-        s.str(tag);
-        if (s.loading()) sp.tag = tag;
+        s.str(!s.loading() && sp.tag == textSpriteTag ? none : sp.tag);
         s.i32(sp.x);
         s.i32(sp.y);
         s.boolean(sp.visible);

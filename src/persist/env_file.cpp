@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/save_state.h"
 #include "persist/persist.h"
+#include "sound/sound.h"
 #include "window/window.h"
 
 namespace {
@@ -70,7 +71,7 @@ void writeEnvironment(Engine& e) {
     v.effects = w.effectAttenuation;
     v.music = w.musicAttenuation;
     v.readSkip = w.readSkipOn;
-    v.musicDown = 0;  // the sound module's bgmdownmode, when it exists
+    v.musicDown = e.sound.music.downMode;
     v.saveDir = e.saves.saveDir;
     v.autoWait = w.autoWaitSlider.value == 0 ? zeroWait : w.autoWaitSlider.value;
     Serializer s;
@@ -86,10 +87,14 @@ void applyEnvironment(Engine& e) {
     std::optional<Environment> v = readEnvironment(e);
     if (!v) return;
     WindowState& w = e.window;
-    if (w.title.rfind("WUX4", 0) != 0) w.cdDrive = v->cdDrive;
+    // A drive chkcdfile has just found holds the disc: the one remembered from the last run does not
+    // replace it.
+    if (e.sound.music.cdDrive.empty() && w.title.rfind("WUX4", 0) != 0) w.cdDrive = v->cdDrive;
     w.voiceAttenuation = v->voice;
     w.effectAttenuation = v->effects;
     w.musicAttenuation = v->music;
+    e.sound.music.downMode = v->musicDown != 0;
+    applyVolumes(e);  // the music's attenuation is also the down mode's target
     e.saves.saveDir = v->saveDir;
     if (v->autoWait != 0) w.autoWaitSlider.value = v->autoWait == zeroWait ? 0 : v->autoWait;
     // The menu is driven as if the player chose again.

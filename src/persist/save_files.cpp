@@ -144,11 +144,11 @@ bool saveGame(Engine& e, int32_t slot, const std::string* appendedText) {
         sv.trailerDone = true;
     }
     makeSaveSubfolder(e);
-    const std::vector<uint8_t>& bytes = sv.snapshot.bytes();
+    std::span<const uint8_t> bytes = sv.snapshot.bytes();
     FileStatus written;
     if (appendedText) {
         // savegame2's text goes behind the snapshot; the whole file is written anew, never appended to.
-        std::vector<uint8_t> whole = bytes;
+        std::vector<uint8_t> whole(bytes.begin(), bytes.end());
         whole.push_back('"');
         whole.insert(whole.end(), appendedText->begin(), appendedText->end());
         whole.push_back('"');

@@ -91,6 +91,13 @@ void cmdRestorecdvol(Engine& e) { setCdVolume(e, e.sound.music.cdRestoreVolume);
 
 // config.txt's "cdfadeoff" line: the CD never fades when it stops. Read when a fade would start, which
 // is seldom.
+// chkcdfile and chkcdfile_ex found the disc: its drive is the chosen one (kept in envdata), and the
+// one envdata remembers from the last run no longer replaces it.
+void foundCdDrive(Engine& e, const std::string& root) {
+    e.sound.music.cdDrive = root;
+    e.window.cdDrive = root;
+}
+
 bool cdFadeSwitchedOff(Engine& e) {
     auto text = e.files.readAll("config.txt", 1 << 20);
     if (!text) return false;
@@ -137,7 +144,7 @@ void cmdChkcdfile(Engine& e) {
     for (;;) {
         std::string root = findCdFile(e, file);
         if (!root.empty()) {
-            e.sound.music.cdDrive = root;
+            foundCdDrive(e, root);
             return;
         }
         if (showMessage(e, sj("CDチェックエラー"), message, BoxButtons::RetryCancel, BoxIcon::Warning) != BoxAnswer::Retry) {
@@ -155,7 +162,7 @@ void cmdChkcdfileEx(Engine& e) {
     expectComma(e);
     std::string file = readStringArgument(e);
     std::string root = findCdFile(e, file);
-    if (!root.empty()) e.sound.music.cdDrive = root;
+    if (!root.empty()) foundCdDrive(e, root);
     storeUnclamped(e, v, root.empty() ? 0 : 1);
 }
 

@@ -25,9 +25,10 @@ TEST(Serializer, WritesLittleEndianAndNulTerminatedAndReadsBack) {
     Serializer w;
     serialize(w, out);
     const std::vector<uint8_t> expected = {0xFE, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 'a', 'b', 0, 4, 3, 2, 1};
-    EXPECT_EQ(w.bytes(), expected);
+    const std::vector<uint8_t> written(w.bytes().begin(), w.bytes().end());
+    EXPECT_EQ(written, expected);
 
-    Serializer r(w.bytes());
+    Serializer r(written);
     Fields in;
     serialize(r, in);
     EXPECT_TRUE(r.ok());

@@ -127,6 +127,45 @@ TEST(GlobalFiles, ThePlayersSettingsComeBack) {
     EXPECT_EQ(again.e().window.autoWaitSlider.value, 0);
 }
 
+// The global files are written once during any click or button wait that lasts over a second,
+// not at all during a shorter one, so a player who walks away loses nothing.
+int longWaitSaves = 0;
+TEST(GlobalFiles, AWaitOverASecondWritesThemOnce) {
+    TestGame g({{"0.txt", std::string("*define\nglobalon\ngame\n*start\nmov %200,5\nclick\nmov %200,6\nclick\n"
+                                      "mov %200,7\nbtnwait %1\nmov %200,8\nclick\nend\n")}});
+    longWaitSaves = 0;
+    g.e().commands.longWaitSave = [](Engine& e) {
+        ++longWaitSaves;
+        saveAll(e);
+    };
+    ASSERT_EQ(g.run("wait 900\nclick\nwait 3000\nclick\nwait 1100\nclick\nwait 500\nclick\n"), "end");
+    EXPECT_EQ(longWaitSaves, 2) << "once in the 3 s click wait, once in the button wait";
+    EXPECT_EQ(readBytes(g.dir + "/gloval.sav").substr(0, 4), std::string("\x07\x00\x00\x00", 4))
+        << "written during the button wait, not after it";
+    EXPECT_FALSE(readBytes(g.dir + "/envdata").empty());
+}
+
+// envdata keeps bgmdownmode; the CD drive it remembers is taken unless chkcdfile found the disc.
+TEST(GlobalFiles, EnvdataKeepsTheDownModeAndAFoundDriveWins) {
+    std::string env;
+    {
+        TestGame g({{"0.txt", std::string("*define\ngame\n*start\nbgmdownmode 1\nend\n")}});
+        ASSERT_EQ(g.run(), "end");
+        g.e().window.cdDrive = "/media/cdrom";
+        shutdownEngine(g.e());
+        env = readBytes(g.dir + "/envdata");
+    }
+    TestGame again({{"0.txt", std::string("*define\ngame\n*start\nend\n")}, {"envdata", env}});
+    ASSERT_EQ(again.run(), "end");
+    EXPECT_TRUE(again.e().sound.music.downMode);
+    EXPECT_EQ(again.e().window.cdDrive, "/media/cdrom");
+    TestGame found({{"0.txt", std::string("*define\nchkcdfile_ex %1,\"disc.dat\"\ngame\n*start\nend\n")},
+                    {"envdata", env},
+                    {"cd/disc.dat", "x"}});
+    ASSERT_EQ(found.run(), "end");
+    EXPECT_EQ(found.e().window.cdDrive, "cd") << "the drive chkcdfile_ex found";
+}
+
 struct ConfigCase {
     const char* name;
     const char* text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/find_bytes.h"
 #include "core/sjis.h"
 #include "script/source/source.h"
 
@@ -76,13 +77,8 @@ std::optional<LabelScanError> scanWatchingLines(const ScriptSource& s, LabelTabl
 
 
 // The first '*' or NUL in [from, end), or end.
-int32_t nextStarOrNul(const ScriptSource& s, int32_t from, int32_t end, int32_t& nul) {
-    if (nul < from) {
-        const void* z = std::memchr(s.at(from), '\0', static_cast<size_t>(end - from));
-        nul = z ? static_cast<int32_t>(static_cast<const char*>(z) - s.text.data()) : end;
-    }
-    const void* star = std::memchr(s.at(from), '*', static_cast<size_t>(std::min(nul, end) - from));
-    return star ? static_cast<int32_t>(static_cast<const char*>(star) - s.text.data()) : nul;
+int32_t nextStarOrNul(const ScriptSource& s, int32_t from, int32_t end) {
+    return static_cast<int32_t>(findEither(s.at(from), s.at(end), '*', '\0') - s.text.data());
 }
 
 // Whether q begins a statement: only blanks lie between it and the line feed before it, or the place
@@ -101,9 +97,9 @@ std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& 
     if (watch) return scanWatchingLines(s, t, watch);
     t.entries.clear();
     t.index.clear();
-    int32_t lineStart = 0, from = 0, nul = -1;
+    int32_t lineStart = 0, from = 0;
     while (from < s.length) {
-        int32_t q = nextStarOrNul(s, from, s.length, nul);
+        int32_t q = nextStarOrNul(s, from, s.length);
         if (q >= s.length) break;
         if (!startsStatement(s, lineStart, q)) {
             from = q + 1;

@@ -7,35 +7,57 @@
 #include <cstring>
 #include <optional>
 
+#include "core/find_bytes.h"
 #include "platform/game_files.h"
 #include "platform/memory_budget.h"
 
 namespace {
 
-// Drops every CR that comes before an LF in [begin, begin + n), moving the rest down in place; returns
-// the new length. The bytes between two CRs move in one piece.
-size_t dropCrBeforeLf(char* begin, size_t n) {
-    const void* cr = std::memchr(begin, '\r', n);
-    if (!cr) return n;
-    size_t r = static_cast<size_t>(static_cast<const char*>(cr) - begin), w = r;
-    while (r < n) {  // begin[r] is a CR
-        size_t from = r + 1 < n && begin[r + 1] == '\n' ? r + 1 : r;  // dropped, or a lone CR kept
-        const void* next = std::memchr(begin + r + 1, '\r', n - r - 1);
-        size_t to = next ? static_cast<size_t>(static_cast<const char*>(next) - begin) : n;
-        std::memmove(begin + w, begin + from, to - from);
-        w += to - from;
-        r = to;
-    }
-    return w;
+// One step of text mode at a CR or 0x1A byte `hit` (w <= hit): false when the file ends there.
+inline bool passCrOrEnd(const char*& r, char*& w, const char* hit, const char* end) {
+    if (*hit == 0x1A) return false;
+    if (hit + 1 >= end || hit[1] != '\n') *w++ = '\r';  // a lone CR stays; before an LF it goes
+    r = hit + 1;
+    return true;
 }
 
-// Text-mode reading of the bytes from `from` on, in place: a 0x1A byte ends the file, CR LF becomes LF.
+// Text-mode reading of the bytes from `from` on, in place: a 0x1A byte ends the file, CR LF becomes LF
+// (a lone CR stays). One pass looks for both bytes, sixteen at a time, moving each block without them
+// to its new place as it goes (w + 16 <= r + 16: a whole block's store reaches no byte still to read).
 void toTextMode(std::vector<char>& text, size_t from) {
-    char* begin = text.data() + from;
-    size_t n = text.size() - from;
-    if (n == 0) return;  // an empty file has no bytes to search (data() may be null)
-    if (const void* eof = std::memchr(begin, 0x1A, n)) n = static_cast<size_t>(static_cast<const char*>(eof) - begin);
-    text.resize(from + dropCrBeforeLf(begin, n));
+    if (text.size() == from) return;  // an empty file has no bytes to search (data() may be null)
+    char* const begin = text.data();
+    const char* const end = begin + text.size();
+    char* w = begin + from;
+    const char* r = w;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), eof = _mm_set1_epi8(0x1A);
+    while (end - r >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
+        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, eof)));
+        if (!hits) {
+            if (w != r) _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
+            r += 16;
+            w += 16;
+            continue;
+        }
+        // Only the bytes before the hit move: a whole store would overwrite bytes still to be read.
+        int i = __builtin_ctz(static_cast<unsigned>(hits));
+        if (w != r) std::memmove(w, r, static_cast<size_t>(i));
+        w += i;
+        if (!passCrOrEnd(r, w, r + i, end)) {
+            text.resize(static_cast<size_t>(w - begin));
+            return;
+        }
+    }
+#endif
+    for (;;) {
+        const char* hit = findEither(r, end, '\r', 0x1A);
+        if (w != r) std::memmove(w, r, static_cast<size_t>(hit - r));
+        w += hit - r;
+        if (hit == end || !passCrOrEnd(r, w, hit, end)) break;
+    }
+    text.resize(static_cast<size_t>(w - begin));
 }
 
 // Numbered file i: "%d.txt", else (below 10) "0%d.txt"; a file the gate refuses counts as missing.
