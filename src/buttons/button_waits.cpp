@@ -36,7 +36,7 @@ struct Wait {
     bool cursorMoved = false;
 };
 
-bool interrupted(const Engine& e) { return e.exec.resetRequested || e.exec.closing || e.exec.waitResetRequested; }
+bool interrupted(const Engine& e) { return waitHandedBack(e.exec); }
 
 bool voiceSilent(const Engine& e) { return !channelPlaying(e, kVoiceChannel); }
 

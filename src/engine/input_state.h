@@ -44,10 +44,14 @@ struct InputState {
     // The backlog viewer, which the text module sets when the engine is made: the click wait opens
     // it for the wheel (and the right button in backlog mode). Returns whether it ran.
     bool (*backlogViewer)(Engine& e) = nullptr;
+    // The right-click action (the persistence module sets it): code -1 is the player's right click.
+    // Returns whether the wait that called it must hand control back.
+    bool (*systemAction)(Engine& e, int code) = nullptr;
 
     // Settings of the waits.
     int32_t autoClickMs = 0;
     int rightClickMode = -1;  // -2 disabled, -1 backlog, 1 menu, 2 subroutine
+    int32_t rightClickEnabled = 1;  // `rmode`: 0 switches the right click off whatever the mode
     uint32_t timerBase = 0;
     bool useWheel = false, useEscSpc = false, ctrlAlt = false;
     bool getEnter = false;  // set by `getenter`: the script reads Enter itself, it does not click

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/serializer.h"
 
@@ -55,6 +56,30 @@ enum class SaveRow : int {
     End,
 };
 
+// One entry of the right-click menu: its text and the action it runs.
+struct SystemMenuItem {
+    std::string text;  // Shift-JIS
+    int32_t code = 0;
+};
+
+// How the right-click menu, the slot screens and the confirmations draw (`menusetwindow`): glyph size,
+// the spacing added to it, and the colour the screen behind them is multiplied by.
+struct MenuStyle {
+    int32_t glyphW = 26, glyphH = 26;
+    int32_t spacingX = 0, spacingY = 2;
+    bool bold = true, shadow = true;
+    int32_t darken = 0x808080;  // 0xRRGGBB
+    int32_t pitchX() const { return glyphW + spacingX; }
+    int32_t pitchY() const { return glyphH + spacingY; }
+};
+
+struct SystemMenu {
+    static constexpr size_t capacity = 50;
+    std::vector<SystemMenuItem> items;  // rmenu
+    MenuStyle style;
+    bool running = false;  // a system action is under way: a right click then does nothing
+};
+
 struct SaveState {
     // A snapshot larger than this is not kept: the state is taken at every statement of an empty page,
     // and one of a few hundred kilobytes is already far more than a game holds.
@@ -71,6 +96,7 @@ struct SaveState {
     bool errorSave = false;
     int32_t slotCount = 9;  // savenumber
     std::string slotCaptions[3];  // savename
+    SystemMenu menu;
 
     // The files every slot shares: their switches (globalon, filelog, labellog).
     bool globalOn = false, fileLogOn = false, labelLogOn = false;

@@ -115,6 +115,12 @@ struct ExecState {
     bool restartRequested = false;
     bool resetRequested = false;
     bool waitResetRequested = false;
+    // Set by the right-click action during a wait: the script jumped to the rgosub label, or a saved
+    // game was loaded. Every wait then returns at once; cleared before the next statement.
+    bool rgosubEntered = false;
+    bool gameLoaded = false;
+    int32_t repeatPos = 0;
+    bool lineContinues = false;  // the display string was cut at a wait inside its script line  // where the interrupted statement starts again (rgosub's return)
     bool preTextDone = false;
     bool zenkakko = false;
     bool pagetag = false;
@@ -133,6 +139,12 @@ struct ExecState {
     bool atLineEnd = false;
     int readNesting = 0;  // see NestingGuard
 };
+
+// A wait must hand control back to the script: a reset, the end of the game, the right-click
+// subroutine or a loaded game.
+inline bool waitHandedBack(const ExecState& x) {
+    return x.resetRequested || x.waitResetRequested || x.closing || x.rgosubEntered || x.gameLoaded;
+}
 
 struct ArrayRecord {
     static constexpr int maxDimensions = 20;

@@ -17,6 +17,7 @@ void open(Engine& e) {
 
 void reset(Engine& e) {
     e.traps = Traps{};
+    e.input.rightClickEnabled = 1;
     loadDefaultCursors(e);
 }
 

@@ -1,4 +1,4 @@
-// The input's rows of a save file: the right-click mode, the two click-wait cursors and the button
+// The input's rows of a save file: the right click's on/off switch (rmode), the two click-wait cursors and the button
 // picture of btndef; and their pictures loaded again after a load.
 #include "engine/engine.h"
 #include "engine/save_state.h"
@@ -8,12 +8,7 @@
 void serializeInputRow(Engine& e, Serializer& s, SaveRow row) {
     InputState& in = e.input;
     switch (row) {
-    case SaveRow::RightClickMode: {
-        int32_t mode = in.rightClickMode;
-        s.i32(mode);
-        in.rightClickMode = mode;
-        break;
-    }
+    case SaveRow::RightClickMode: s.i32(in.rightClickEnabled); break;
     case SaveRow::CursorTags:
         for (ClickCursor& c : in.cursors) s.str(c.tag);
         break;

@@ -16,7 +16,7 @@ bool skipKeyHeld(Engine& e) {
 
 namespace {
 
-bool waitInterrupted(Engine& e) { return e.exec.resetRequested || e.exec.closing; }
+bool waitInterrupted(Engine& e) { return waitHandedBack(e.exec); }
 
 // The screen under the cursor, kept while the cursor is shown.
 struct CursorBackground {
@@ -90,8 +90,7 @@ bool rightButton(Engine& e) {
     InputState& in = e.input;
     while (in.rightDown && !waitInterrupted(e)) pumpIdle(e);
     in.rightClicked = false;
-    // The system menu (mode 1) and the subroutine (2) plug in here; -2 ignores it.
-    if (in.rightClickMode == -1 && in.backlogViewer) in.backlogViewer(e);
+    if (in.systemAction && !waitInterrupted(e)) in.systemAction(e, -1);
     return waitInterrupted(e);
 }
 
@@ -139,7 +138,9 @@ void clickWait(Engine& e, int cursor, int anchorX, int anchorY) {
         if (c && !autoClick) {
             if (in.rightDown) {
                 if (rightButton(e)) break;
-                e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
+                // The menu may have started skipping (the wait then ends) or the automatic mode.
+                if (e.read.skipMode) break;
+                if (!e.read.autoMode) e.platform.awaitPlayer(cursor == 1 ? AwaitKind::Page : AwaitKind::Click);
             }
             // A wheel turned away from the player opens the backlog here; towards the player does nothing.
             if (in.lastMessage == LastMessage::Wheel) {

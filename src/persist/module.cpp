@@ -7,12 +7,15 @@
 #include "engine/engine.h"
 #include "engine/save_state.h"
 #include "persist/persist.h"
+#include "persist/system_menu.h"
 
 namespace {
 
 void open(Engine& e) {
     registerSaveCommands(e.commands);
     registerGlobalCommands(e.commands);
+    registerSystemMenuCommands(e.commands);
+    e.input.systemAction = systemAction;
     e.commands.takeSavePoint = takeSavePoint;
     e.commands.longWaitSave = saveAll;
 }

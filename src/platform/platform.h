@@ -165,6 +165,15 @@ public:
         (void)caption; (void)items; (void)selected;
         return false;
     }
+    // The save or load dialog: the slots' lines in a list, its OK button captioned okText. Returns
+    // false on cancel; else `selected` is the chosen line.
+    virtual bool slotDialog(const std::string& caption, const std::string& okText,
+                            const std::vector<std::string>& items, int& selected) {
+        (void)okText;
+        return choiceDialog(caption, items, selected);
+    }
+    // The answer the scripted input gives an in-game confirmation now (headless); false when none.
+    virtual bool scriptedAnswer(BoxAnswer& answer) { (void)answer; return false; }
     // Drops button releases and typed characters that are waiting in the queue.
     virtual void dropPendingClicks() {}
     // Moves the pointer to a screen pixel.

@@ -312,7 +312,10 @@ void cmdTextgosub(Engine& e) { setHook(e, e.exec.textgosub); }
 void cmdPretextgosub(Engine& e) { setHook(e, e.exec.pretextgosub); }
 void cmdLoadgosub(Engine& e) { setHook(e, e.exec.loadgosub); }
 // The right-click menu calls this label as a subroutine from now on.
-void cmdRgosub(Engine& e) { setHook(e, e.exec.rgosub); }
+void cmdRgosub(Engine& e) {
+    setHook(e, e.exec.rgosub);
+    e.input.rightClickMode = 2;
+}
 
 void cmdEnd(Engine& e) {
     e.exec.closing = true;

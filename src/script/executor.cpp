@@ -115,9 +115,14 @@ void runTextLine(Engine& e) {
             ++s.scriptPos;
             continue;
         }
-        if ((c == '@' || c == '\\') && (x.textgosub.active || x.pagetag)) {
+        // The right-click subroutine comes back to the wait it interrupted: the line is cut behind
+        // each wait, as for the text hook, so that the wait's own byte is where it starts again.
+        if ((c == '@' || c == '\\') && (x.textgosub.active || x.pagetag || e.input.rightClickMode == 2)) {
             out += static_cast<char>(c);
+            x.repeatPos = s.scriptPos;
             ++s.scriptPos;
+            char next = s.byte(s.scriptPos);
+            x.lineContinues = !x.textgosub.active && !x.pagetag && next != '\n' && next != '\0';
             e.commands.showText(e, out);
             if (x.waitResetRequested) resetGame(e);
             return;
@@ -172,6 +177,8 @@ void executeScript(Engine& e, bool defineMode) {
             ++s.scriptPos;
             continue;
         }
+        x.rgosubEntered = x.gameLoaded = false;
+        x.repeatPos = s.scriptPos;
         beforeStatement(e);
         markAndCheck(e.read, s.scriptPos);
         c = s.byte(s.scriptPos);  // a trap may have jumped
@@ -239,6 +246,7 @@ void executeScript(Engine& e, bool defineMode) {
 
 void resetGame(Engine& e) {
     e.exec.preTextDone = false;
+    e.exec.waitResetRequested = false;
     resetModules(e);
     clearLocalVariables(e.vars);
     jumpToLabel(e, "start");

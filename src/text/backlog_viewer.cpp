@@ -301,7 +301,7 @@ bool handle(Viewer& v, const Event& ev) {
     }
 }
 
-bool interrupted(const Engine& e) { return e.exec.resetRequested || e.exec.waitResetRequested || e.exec.closing; }
+bool interrupted(const Engine& e) { return waitHandedBack(e.exec); }
 
 void hideSpriteArrows(Engine& e) {
     const BacklogView& view = e.text.view;

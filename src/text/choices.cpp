@@ -52,8 +52,12 @@ namespace {
 void playChoiceSound(Engine& e, const std::string& name) { playInterfaceSound(e, name); }
 
 // The right-click action during choices (the system menu, the backlog or the script's
-// subroutine, as `rmode` chose); returns true when it left the choices (subroutine, reset, load).
-bool rightClickAction(Engine& e) { return e.exec.resetRequested || e.exec.waitResetRequested; }
+// subroutine, as the right-click mode says); returns true when it left the choices (subroutine,
+// reset, load).
+bool rightClickAction(Engine& e) {
+    if (e.input.systemAction) e.input.systemAction(e, -1);
+    return waitHandedBack(e.exec);
+}
 
 }  // namespace
 
@@ -101,16 +105,18 @@ void blendGlyph(Surface& s, const GlyphCell& c, int x, int y, int32_t rgb) {
 }
 
 // Characters are drawn into the composed screen (so the animation of sprites elsewhere keeps them)
-// and shown; drawn again in another colour, the cells are recomposed first.
-void drawPlaced(Engine& e, const std::vector<Placed>& chars, int32_t rgb) {
+// and shown; drawn again in another colour, the cells are recomposed first. Over a backdrop (the
+// system menu's darkened screen) the cells come from the backdrop and the glyphs go to the screen.
+void drawPlaced(Engine& e, const CharacterGrid& g, const std::vector<Placed>& chars, int32_t rgb,
+                const Surface* backdrop = nullptr) {
     if (chars.empty()) return;
-    CharacterGrid g = characterGrid(e);
     ensureScreenSurfaces(e);
-    Surface& scene = e.gfx.scene;
+    Surface& target = backdrop ? e.screen.displaySurface : e.gfx.scene;
     Rect area{chars[0].x, chars[0].y, chars[0].x, chars[0].y};
     for (const Placed& p : chars) {
         Rect cell{p.x, p.y, p.x + g.pitchX, p.y + g.pitchY};
-        composeScene(e, &cell);
+        if (backdrop) copyRect(*backdrop, target, cell);
+        else composeScene(e, &cell);
         area.left = std::min(area.left, cell.left);
         area.top = std::min(area.top, cell.top);
         area.right = std::max(area.right, cell.right);
@@ -126,15 +132,15 @@ void drawPlaced(Engine& e, const std::vector<Placed>& chars, int32_t rgb) {
         r.vertical = g.vertical;
         r.face = e.text.window.currentFont;
         const GlyphCell& c = e.text.glyphs.cell(r);
-        if (g.shadow) blendGlyph(scene, c, p.x + 1, p.y + 1, 0);
-        blendGlyph(scene, c, p.x, p.y, rgb);
+        if (g.shadow) blendGlyph(target, c, p.x + 1, p.y + 1, 0);
+        blendGlyph(target, c, p.x, p.y, rgb);
     }
     area.right = std::min(area.right, e.screen.screenWidth - 1);
     area.bottom = std::min(area.bottom, e.screen.screenHeight - 1);
     area.left = std::max(area.left, 0);
     area.top = std::max(area.top, 0);
     if (area.empty()) return;
-    copyRect(scene, e.screen.displaySurface, area);
+    if (!backdrop) copyRect(target, e.screen.displaySurface, area);
     presentToWindow(e, e.screen.displaySurface, area);
 }
 
@@ -143,7 +149,12 @@ void drawPlaced(Engine& e, const std::vector<Placed>& chars, int32_t rgb) {
 void drawWindowString(Engine& e, const std::string& text, int x, int y, int32_t rgb) {
     CharacterGrid g = characterGrid(e);
     ensureScreenSurfaces(e);
-    drawPlaced(e, placeCharacters(g, text, x, y, g.originX, g.right), rgb);
+    drawPlaced(e, g, placeCharacters(g, text, x, y, g.originX, g.right), rgb);
+}
+
+void drawMenuString(Engine& e, const Surface& backdrop, const CharacterGrid& g, const std::string& text, int x, int y,
+                    int32_t rgb) {
+    drawPlaced(e, g, placeCharacters(g, text, x, y, x, INT32_MAX / 2), rgb, &backdrop);
 }
 
 // ---- The choice loop -----------------------------------------------------------------------
@@ -160,9 +171,9 @@ struct ChoiceLayout {
 
 int characterCount(const std::string& text) { return static_cast<int>((text.size() + 1) / 2); }
 
-ChoiceLayout layOut(const Engine& e, const std::vector<std::string>& texts, int startColumn, int startLine) {
+ChoiceLayout layOut(const CharacterGrid& grid, const std::vector<std::string>& texts, int startColumn, int startLine) {
     ChoiceLayout l;
-    l.grid = characterGrid(e);
+    l.grid = grid;
     const CharacterGrid& g = l.grid;
     l.baseX = startColumn < 0 ? -startColumn : g.originX + startColumn * g.pitchX;
     l.baseY = startLine < 0 ? -startLine : g.originY + startLine * g.pitchY;
@@ -191,6 +202,7 @@ struct ChoiceRun {
     const std::vector<std::string>& texts;
     ChoiceLayout layout;
     bool menu;
+    const Surface* backdrop = nullptr;  // the system menu's darkened screen
     int current = -1;
     uint32_t lastKeyMove = 0;
     bool keyMoved = false;
@@ -202,8 +214,8 @@ void drawItem(ChoiceRun& r, int i, bool lit) {
     int32_t on = r.menu ? s.menuOnColour : s.onColour, off = r.menu ? s.menuOffColour : s.offColour;
     int y = l.baseY + l.lines[static_cast<size_t>(i)] * l.grid.pitchY;
     int wrapRight = l.baseX + l.perLine * l.grid.pitchX - 1;
-    drawPlaced(r.e, placeCharacters(l.grid, r.texts[static_cast<size_t>(i)], l.baseX, y, l.baseX, wrapRight),
-               lit ? on : off);
+    drawPlaced(r.e, l.grid, placeCharacters(l.grid, r.texts[static_cast<size_t>(i)], l.baseX, y, l.baseX, wrapRight),
+               lit ? on : off, r.backdrop);
 }
 
 void highlight(ChoiceRun& r, int item) {
@@ -230,7 +242,7 @@ void moveByKey(ChoiceRun& r, int step) {
     highlight(r, target);
 }
 
-bool interrupted(const Engine& e) { return e.exec.resetRequested || e.exec.waitResetRequested || e.exec.closing; }
+bool interrupted(const Engine& e) { return waitHandedBack(e.exec); }
 
 // Right click or Esc: -2 goes on, -1 ends the loop without a choice.
 int cancelRequest(ChoiceRun& r) {
@@ -246,14 +258,18 @@ int cancelRequest(ChoiceRun& r) {
 
 }  // namespace
 
-int runChoiceLoop(Engine& e, const std::vector<std::string>& texts, int startColumn, int startLine, bool menuLayout) {
+namespace {
+
+int choiceLoop(Engine& e, const std::vector<std::string>& texts, const CharacterGrid& grid, int startColumn,
+               int startLine, const Surface* backdrop) {
     if (texts.empty()) return -1;
     InputState& in = e.input;
     const ChoiceStyle& s = e.choices.style;
+    bool menuLayout = backdrop != nullptr;
     playChoiceSound(e, menuLayout ? s.menuSounds[0] : s.openSound);
     e.read.skipMode = false;
-    showWindowForChoices(e);
-    ChoiceRun r{e, texts, layOut(e, texts, startColumn, startLine), menuLayout};
+    if (!menuLayout) showWindowForChoices(e);
+    ChoiceRun r{e, texts, layOut(grid, texts, startColumn, startLine), menuLayout, backdrop};
     ensureScreenSurfaces(e);
     for (size_t i = 0; i < texts.size(); ++i) drawItem(r, static_cast<int>(i), false);
 
@@ -262,7 +278,7 @@ int runChoiceLoop(Engine& e, const std::vector<std::string>& texts, int startCol
     int px = in.mouseX, py = in.mouseY;
     e.platform.pointer(px, py);
     highlight(r, itemAt(r.layout, px, py));
-    e.platform.awaitPlayer(AwaitKind::Choice);
+    e.platform.awaitPlayer(menuLayout ? AwaitKind::SystemMenu : AwaitKind::Choice);
 
     for (;;) {
         if (interrupted(e)) return -1;
@@ -293,9 +309,21 @@ int runChoiceLoop(Engine& e, const std::vector<std::string>& texts, int startCol
         }
         if (cancel == -1) return -1;
         if (!menuLayout) animationTick(e);
-        bool playerTurnOver = ev.type == EventType::MouseUp || ev.type == EventType::KeyUp || ev.type == EventType::Wheel;
-        if (playerTurnOver && !interrupted(e)) e.platform.awaitPlayer(AwaitKind::Choice);
+        bool playerTurnOver = ev.type == EventType::MouseUp || ev.type == EventType::KeyUp || ev.type == EventType::Wheel ||
+                              (menuLayout && ev.type == EventType::MouseMove);
+        if (playerTurnOver && !interrupted(e)) e.platform.awaitPlayer(menuLayout ? AwaitKind::SystemMenu : AwaitKind::Choice);
     }
+}
+
+}  // namespace
+
+int runChoiceLoop(Engine& e, const std::vector<std::string>& texts, int startColumn, int startLine) {
+    return choiceLoop(e, texts, characterGrid(e), startColumn, startLine, nullptr);
+}
+
+int runMenuChoiceLoop(Engine& e, const std::vector<std::string>& texts, const CharacterGrid& grid, int x, int y,
+                      const Surface& backdrop) {
+    return choiceLoop(e, texts, grid, -x, -y, &backdrop);
 }
 
 // ---- Commands ------------------------------------------------------------------------------
@@ -330,7 +358,7 @@ int chooseShown(Engine& e, const std::vector<ChoiceItem>& items, std::vector<siz
         shown.push_back(i);
         texts.push_back(items[i].text);
     }
-    return runChoiceLoop(e, texts, e.text.column, e.text.line, false);
+    return runChoiceLoop(e, texts, e.text.column, e.text.line);
 }
 
 void selectCommand(Engine& e, bool pushReturn) {

@@ -16,16 +16,24 @@ struct CharacterGrid {
 };
 
 struct Engine;
+struct Surface;
 struct CommandTable;
 
 CharacterGrid characterGrid(const Engine& e);
 // The choice loop: shows the texts from (startColumn, startLine) of the message window (negative:
 // pixels) and returns the index chosen, or -1 when the right-click action, a reset or a load ended it.
-// menuLayout: the right-click menu's colours and sounds; a right click there cancels.
-int runChoiceLoop(Engine& e, const std::vector<std::string>& texts, int startColumn, int startLine, bool menuLayout);
+int runChoiceLoop(Engine& e, const std::vector<std::string>& texts, int startColumn, int startLine);
+// The same loop as the right-click menu runs it: the menu's grid, colours and sounds, the items from
+// pixel (x, y) over the darkened backdrop; a right click or Esc cancels (-1).
+int runMenuChoiceLoop(Engine& e, const std::vector<std::string>& texts, const CharacterGrid& grid, int x, int y,
+                      const Surface& backdrop);
 // Draws a string with the message window's glyphs from (x, y) in colour 0xRRGGBB onto the screen and
 // shows it; text reaching the window's right edge goes on at the window's left on the next line.
 void drawWindowString(Engine& e, const std::string& text, int x, int y, int32_t rgb);
+// Draws a one-line string with the grid's glyphs from (x, y) over the backdrop (what lies under it is
+// taken from there) onto the screen, and shows it.
+void drawMenuString(Engine& e, const Surface& backdrop, const CharacterGrid& g, const std::string& text, int x, int y,
+                    int32_t rgb);
 
 // The page is done: it goes to the backlog and the next text starts a new page.
 void clearChoicePage(Engine& e);

@@ -19,7 +19,7 @@ void textClickWait(Engine& e, bool pageWait, int x, int y) {
 void textDelay(Engine& e, int32_t ms, bool skippable) { timedWait(e, ms, skippable); }
 
 bool textWaitInterrupted(const Engine& e) {
-    return e.exec.resetRequested || e.exec.waitResetRequested || e.exec.closing;
+    return waitHandedBack(e.exec);
 }
 
 bool skipTextRequested(Engine& e) {

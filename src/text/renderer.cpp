@@ -656,6 +656,9 @@ void displayText(Engine& e, const std::string& text) {
     // A wait handed back by the textgosub routine's return: the line goes on after it unless the
     // wait stood at the end of its script line.
     bool handedBack = e.text.flags.waitWithoutHandOver;
+    // Cut behind a wait inside its script line: the rest of the line follows on the same line.
+    bool lineContinues = e.exec.lineContinues;
+    e.exec.lineContinues = false;
     if (!beginDisplay(e, run)) return;
     while (run.i < s.size()) {
         if (step(e, run) == Flow::Return) return;
@@ -664,7 +667,7 @@ void displayText(Engine& e, const std::string& text) {
         run.wrapPending = false;
         wrapLine(e, run);  // the full last line: the line end runs off the window
     }
-    if (handedBack && !e.exec.atLineEnd) run.noFinalNewLine = true;
+    if ((handedBack && !e.exec.atLineEnd) || lineContinues) run.noFinalNewLine = true;
     if (!run.noFinalNewLine && e.text.column != 0 && !run.pageEnded) newLine(e);
     if (run.instant) showWholeWindow(e);
 }

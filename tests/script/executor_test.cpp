@@ -25,7 +25,7 @@ TEST(Executor, Errors) {
         {head + "goto *x\n*x", "スクリプトエラー", "ファイルの終端に達しました。"},
         {"*define\nテキスト\ngame\n*start\nend\n", "定義ブロックエラー", "*defineブロックには、表示文はおけません。"},
         {head + "nosuchthing\n", "構文エラー", "不正な命令\"nosuchthing\"です。"},
-        {head + "rmenu \"a\",reset\n", "命令エラー", "rmenu"},
+        {head + "rmenu \"a\",nothing\n", "エラー", "rmenu命令へのパラメータが間違っています。"},
     };
     for (const Case& c : cases) {
         TestGame g({{"0.txt", c.script}});

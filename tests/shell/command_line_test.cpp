@@ -96,7 +96,7 @@ TEST(CommandLine, UsageErrorsAndQueries) {
 
 TEST(CommandLine, ListsOnlyTheCommandsThatWork) {
     Outcome r = velmora("--list-commands");
-    EXPECT_EQ(r.out.find("\nrmenu\n"), std::string::npos) << "the system menu is not built yet";
+    EXPECT_NE(r.out.find("\nrmenu\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nmpegplay\n"), std::string::npos);
     EXPECT_NE(r.out.find("\nbgm\n"), std::string::npos);
 }

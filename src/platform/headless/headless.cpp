@@ -363,6 +363,38 @@ bool HeadlessPlatform::promptDialog(const PromptSpec& spec, std::string& text) {
     return inputDialog(spec.caption, spec.prompt, text);
 }
 
+// The save/load dialog: a `text "N"` line chooses line N (from 1) and presses OK; anything else
+// (`answer cancel`) cancels it.
+bool HeadlessPlatform::slotDialog(const std::string& caption, const std::string&, const std::vector<std::string>& items,
+                                  int& selected) {
+    runImmediateLines();
+    if (lines_.empty()) throw RunEnd{"input-exhausted"};
+    ScriptedLine l = lines_.front();
+    if (l.atMs >= 0) return false;
+    if (l.verb != "text" && l.verb != "answer") {
+        std::fprintf(stderr, "[%s] (no text line in the input: cancelled)\n", sjisToUtf8(caption).c_str());
+        return false;
+    }
+    lines_.pop_front();
+    if (l.verb == "answer") return false;
+    int n = std::atoi(l.args[0].c_str());
+    if (n < 1 || n > static_cast<int>(items.size())) return false;
+    selected = n - 1;
+    return true;
+}
+
+// A confirmation drawn by the engine takes an `answer` line that is next, as a box would.
+bool HeadlessPlatform::scriptedAnswer(BoxAnswer& answer) {
+    runImmediateLines();
+    if (!awaiting_ || lines_.empty() || lines_.front().verb != "answer" || lines_.front().atMs >= 0 || now_ < notBefore_)
+        return false;
+    const std::string a = lines_.front().args[0];
+    lines_.pop_front();
+    awaiting_ = false;
+    answer = a == "yes" ? BoxAnswer::Yes : a == "no" ? BoxAnswer::No : BoxAnswer::Cancel;
+    return true;
+}
+
 void HeadlessPlatform::showFatalError(const std::string& caption, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", sjisToUtf8(caption).c_str(), sjisToUtf8(text).c_str());
 }

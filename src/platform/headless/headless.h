@@ -59,6 +59,9 @@ public:
     BoxAnswer messageBox(const std::string& caption, const std::string& text, BoxButtons buttons, BoxIcon icon) override;
     bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) override;
     bool promptDialog(const PromptSpec& spec, std::string& text) override;
+    bool slotDialog(const std::string& caption, const std::string& okText, const std::vector<std::string>& items,
+                    int& selected) override;
+    bool scriptedAnswer(BoxAnswer& answer) override;
     void showFatalError(const std::string& caption, const std::string& text) override;
     void setMenuBar(const std::vector<MenuEntry>& bar, bool shown) override { menuBar_ = bar; menuShown_ = shown; }
     void dropPendingClicks() override;

@@ -771,6 +771,46 @@ bool SdlPlatform::choiceDialog(const std::string& caption, const std::vector<std
     return result == 1;
 }
 
+// The save and load dialog: every slot's line in a list; OK (captioned okText) takes the chosen one,
+// as does a double click on it.
+bool SdlPlatform::slotDialog(const std::string& caption, const std::string& okText,
+                             const std::vector<std::string>& items, int& selected) {
+    std::string title = sjisToUtf8(caption) + "##slots";
+    std::string ok = sjisToUtf8(okText);
+    std::vector<std::string> labels;
+    for (const std::string& s : items) labels.push_back(sjisToUtf8(s));
+    int current = std::clamp(selected, 0, std::max(static_cast<int>(items.size()) - 1, 0));
+    int result = -1;
+    bool opened = false;
+    modal([&](DialogKey key) {
+        if (!opened) ImGui::OpenPopup(title.c_str());
+        opened = true;
+        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+        float rows = static_cast<float>(std::min<size_t>(labels.size(), 20));
+        if (ImGui::BeginListBox("##slots", ImVec2(420, rows * ImGui::GetTextLineHeightWithSpacing() + 8))) {
+            for (size_t i = 0; i < labels.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                if (ImGui::Selectable(labels[i].c_str(), static_cast<int>(i) == current,
+                                      ImGuiSelectableFlags_AllowDoubleClick)) {
+                    current = static_cast<int>(i);
+                    if (ImGui::IsMouseDoubleClicked(0)) result = 1;
+                }
+                ImGui::PopID();
+            }
+            ImGui::EndListBox();
+        }
+        if (ImGui::Button(ok.c_str(), ImVec2(90, 0)) || key == DialogKey::Accept) result = 1;
+        ImGui::SameLine();
+        if (ImGui::Button("キャンセル", ImVec2(90, 0)) || key == DialogKey::Cancel) result = 0;
+        if (result >= 0) ImGui::CloseCurrentPopup();
+        ImGui::EndPopup();
+        return result < 0;
+    });
+    if (result == 1) selected = current;
+    return result == 1;
+}
+
 bool SdlPlatform::inputDialog(const std::string& caption, const std::string& prompt, std::string& text) {
     PromptSpec spec;
     spec.caption = caption;

@@ -58,6 +58,8 @@ public:
     bool sliderDialog(const std::string& caption, std::vector<Slider>& sliders,
                       const std::function<void(const std::vector<Slider>&)>& changed) override;
     bool choiceDialog(const std::string& caption, const std::vector<std::string>& items, int& selected) override;
+    bool slotDialog(const std::string& caption, const std::string& okText, const std::vector<std::string>& items,
+                    int& selected) override;
     void dropPendingClicks() override;
     void warpPointer(int x, int y) override;
     void minimizeWindow() override;
