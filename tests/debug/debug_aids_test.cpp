@@ -10,15 +10,9 @@
 #include "debug/aids.h"
 #include "graphics/decode/bmp.h"
 #include "script/script_test_util.h"
+#include "support/test_game.h"
 
 namespace {
-
-std::string readBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::string debugText(TestGame& g) { return sjisToUtf8(g.e().debug.text); }
 
@@ -110,11 +104,11 @@ TEST(DebugWindow, TraceFileGrowsPerCommandAndPerRead) {
                            "数字変数%1へアクセス：値5\r\n"
                            "0.txt line:8 命令:inc\r\n> inc %2\r\n"
                            "0.txt line:9 命令:debuglog\r\n> debuglog 0\r\n";
-    EXPECT_EQ(sjisToUtf8(readBytes(r.game.dir + "/debuglog.txt")), expected);
+    EXPECT_EQ(sjisToUtf8(readFile(r.game.dir + "/debuglog.txt")), expected);
 
     // Appended to what an earlier run left.
     ScriptRun again("createdebugwindow\ndebuglog 1\ninc %2\n", "", "", {{"debuglog.txt", "before\r\n"}});
-    EXPECT_EQ(sjisToUtf8(readBytes(again.game.dir + "/debuglog.txt")),
+    EXPECT_EQ(sjisToUtf8(readFile(again.game.dir + "/debuglog.txt")),
               "before\r\n0.txt line:6 命令:inc\r\n> inc %2\r\n0.txt line:8 命令:end\r\n> end\r\n");
 
     // With the window closed nothing is written.
@@ -199,7 +193,7 @@ TEST(Grptest, CountsTheDifferencesOfEachColour) {
     std::vector<uint8_t> bmp = encodeBmp(handmadePicture());
     ScriptRun r("grptest \"p.bmp\"\n", "", "", {{"p.bmp", std::string(bmp.begin(), bmp.end())}});
     EXPECT_EQ(r.exit, "end") << r.game.fatalText();
-    EXPECT_EQ(sjisToUtf8(readBytes(r.game.dir + "/out.txt")),
+    EXPECT_EQ(sjisToUtf8(readFile(r.game.dir + "/out.txt")),
               "\"p.bmp\" 解析結果\r\n-255 = 2\r\n-30 = 1\r\n-20 = 1\r\n-10 = 1\r\n0 = 7\r\n10 = 1\r\n20 = 1\r\n"
               "30 = 1\r\n255 = 3\r\n");
     // Shown at the top left of the window.

@@ -19,11 +19,6 @@
 
 namespace {
 
-std::string readBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 // Line 5 saves two slots (slot 1 behind two colons); the check game loads slot 1 and ends there.
 const char* const savingLoop =
     "*define\nglobalon\ngame\n*start\n*loop\ninc %1:mov %200,%1:savegame 1:savegame2 2,\"ここまで\"\ngoto *loop\n";
@@ -57,9 +52,9 @@ TEST(SaveCrash, AKilledEngineLeavesEveryFileWholeAndLoadable) {
         // seen, each round waits a second longer (at most five).
         if (!saveSize) ms += 1000 * std::min(round, 5);
         runAndKill(game, ms);
-        std::string save = readBytes(game + "/save1.dat");
-        std::string text = readBytes(game + "/save2.dat");
-        std::string globals = readBytes(game + "/gloval.sav");
+        std::string save = readFile(game + "/save1.dat");
+        std::string text = readFile(game + "/save2.dat");
+        std::string globals = readFile(game + "/gloval.sav");
         if (save.empty()) continue;  // killed before the first save
         if (!saveSize) saveSize = save.size();
         if (!textSize) textSize = text.size();

@@ -15,11 +15,6 @@
 
 namespace {
 
-std::string readBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 // Plays a game to its end and shuts it down as the program does (the files are written then);
 // returns the files it left, by name.
 std::map<std::string, std::string> playAndCollect(const std::map<std::string, std::string>& files,
@@ -113,7 +108,7 @@ TEST(GlobalFiles, ThePlayersSettingsComeBack) {
         ASSERT_EQ(g.run("menu 40002\nmenu 40018\nmenu 40016\nmenu 40007\nclick\n"), "end");
         g.e().window.autoWaitSlider.value = 0;
         shutdownEngine(g.e());
-        env = readBytes(g.dir + "/envdata");
+        env = readFile(g.dir + "/envdata");
     }
     ASSERT_GE(env.size(), 14u * 4u);
     EXPECT_EQ(env.substr(env.size() - 4), std::string("\x9f\x86\x01\x00", 4)) << "99999";
@@ -140,9 +135,9 @@ TEST(GlobalFiles, AWaitOverASecondWritesThemOnce) {
     };
     ASSERT_EQ(g.run("wait 900\nclick\nwait 3000\nclick\nwait 1100\nclick\nwait 500\nclick\n"), "end");
     EXPECT_EQ(longWaitSaves, 2) << "once in the 3 s click wait, once in the button wait";
-    EXPECT_EQ(readBytes(g.dir + "/gloval.sav").substr(0, 4), std::string("\x07\x00\x00\x00", 4))
+    EXPECT_EQ(readFile(g.dir + "/gloval.sav").substr(0, 4), std::string("\x07\x00\x00\x00", 4))
         << "written during the button wait, not after it";
-    EXPECT_FALSE(readBytes(g.dir + "/envdata").empty());
+    EXPECT_FALSE(readFile(g.dir + "/envdata").empty());
 }
 
 // envdata keeps bgmdownmode; the CD drive it remembers is taken unless chkcdfile found the disc.
@@ -153,7 +148,7 @@ TEST(GlobalFiles, EnvdataKeepsTheDownModeAndAFoundDriveWins) {
         ASSERT_EQ(g.run(), "end");
         g.e().window.cdDrive = "/media/cdrom";
         shutdownEngine(g.e());
-        env = readBytes(g.dir + "/envdata");
+        env = readFile(g.dir + "/envdata");
     }
     TestGame again({{"0.txt", std::string("*define\ngame\n*start\nend\n")}, {"envdata", env}});
     ASSERT_EQ(again.run(), "end");

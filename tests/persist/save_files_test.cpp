@@ -14,13 +14,9 @@
 #include "persist/persist.h"
 #include "script/script_test_util.h"
 #include "support/case_name.h"
+#include "support/test_game.h"
 
 namespace {
-
-std::string readBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // The first page saves itself (slot 1) once the text is shown, changes everything, and loads the
 // save again; %300 (a global, not in the file) tells the second pass from the first.
@@ -92,7 +88,7 @@ TEST(SaveFiles, ALoadedGameResumesAtItsPageStartWithItsState) {
 TEST(SaveFiles, ThePlaceIsTheLineAndTheColonsBeforeTheText) {
     LoadedGame g(roundTrip);
     ASSERT_EQ(g.exit, "end") << g.game.fatalText();
-    std::string file = readBytes(g.game.dir + "/save1.dat");
+    std::string file = readFile(g.game.dir + "/save1.dat");
     ASSERT_GE(file.size(), 8u);
     auto le = [&](size_t at) {
         return static_cast<int32_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8 |
@@ -108,7 +104,7 @@ TEST(SaveFiles, ThePlaceIsTheLineAndTheColonsBeforeTheText) {
 TEST(SaveFiles, AnEditAboveThePlaceMovesItOneLineUp) {
     TestGame first({{"0.txt", std::string("*define\ngame\n*start\nmov %1,7\nmov %2,%2+1:あ@\nsavegame 1\nend\n")}});
     ASSERT_EQ(first.run("click\n"), "end") << first.fatalText();
-    std::string save = readBytes(first.dir + "/save1.dat");
+    std::string save = readFile(first.dir + "/save1.dat");
     TestGame edited({{"0.txt",
                       "*define\ngame\n*start\nif %300==0 mov %300,1:loadgame 1\nmov %3,1:mov %4,1:い@\n"
                       "mov %2,%2+1:あ@\nend\n"},
@@ -132,7 +128,7 @@ class BrokenSave : public testing::TestWithParam<BrokenCase> {};
 TEST_P(BrokenSave, IsTheBrokenSaveError) {
     static const std::string good = [] {
         LoadedGame g(roundTrip);
-        return readBytes(g.game.dir + "/save1.dat");
+        return readFile(g.game.dir + "/save1.dat");
     }();
     ASSERT_GT(good.size(), 100u);
     // The same declarations as the game that saved (they are not in the file), and lines enough.
@@ -174,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SaveFiles, ACallStackOfAbsurdDepthIsBroken) {
     TestGame g({{"0.txt", std::string("*define\ngame\n*start\nmov %300,1\nsavegame 1\nend\n")}});
     ASSERT_EQ(g.run(), "end");
-    std::string f = readBytes(g.dir + "/save1.dat");
+    std::string f = readFile(g.dir + "/save1.dat");
     // The stack row follows the 200 local variables, each 4 bytes and an empty string.
     Serializer w;
     g.e().saves.loadedLevel = 1;
@@ -229,8 +225,8 @@ TEST(SaveCommands, ASaveThatCannotBeWrittenSetsTheResult) {
 TEST(SaveCommands, SavedirStaysInsideTheSaveFolder) {
     ScriptRun r("savedir \"slots\"\nsavegame 2\nsavedir \"..\\\\out\"\nsavegame 3");
     ASSERT_FALSE(r.fatal()) << r.game.fatalText();
-    EXPECT_FALSE(readBytes(r.game.dir + "/slots/save2.dat").empty());
-    EXPECT_FALSE(readBytes(r.game.dir + "/slots/save3.dat").empty()) << "the refused folder is not taken";
+    EXPECT_FALSE(readFile(r.game.dir + "/slots/save2.dat").empty());
+    EXPECT_FALSE(readFile(r.game.dir + "/slots/save3.dat").empty()) << "the refused folder is not taken";
 }
 
 // With saveoff, saving again stores the last save point before it: the loaded game resumes at the
@@ -246,7 +242,7 @@ TEST(SaveCommands, SaveoffKeepsTheLastSavePoint) {
 TEST(SaveCommands, ErrorsaveSavesSlot999BeforeTheError) {
     ScriptRun r("errorsave\nmov %1,5\nnosuchcommand");
     ASSERT_TRUE(r.fatal());
-    EXPECT_FALSE(readBytes(r.game.dir + "/save999.dat").empty());
+    EXPECT_FALSE(readFile(r.game.dir + "/save999.dat").empty());
 }
 
 // loadgosub: the routine runs first, and its return continues the loaded game.

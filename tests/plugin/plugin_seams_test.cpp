@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string readBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 class Recorder : public HeadlessPlatform {
 public:
     std::vector<Surface> frames;
@@ -34,7 +27,7 @@ struct SeamGame : TestGame {
              std::map<std::string, std::string> files = {}, std::unique_ptr<HeadlessPlatform> own = nullptr)
         : TestGame(withScript(files, script), std::move(own)) {
         for (const char* name : libraries)
-            writeFile(dir + "/" + name + ".so", readBytes(std::string(VELMORA_PLUGINS) + "/" + name + ".so"));
+            writeFile(dir + "/" + name + ".so", readFile(std::string(VELMORA_PLUGINS) + "/" + name + ".so"));
         e().options.allowPlugins = true;
     }
     static std::map<std::string, std::string> withScript(std::map<std::string, std::string> files,

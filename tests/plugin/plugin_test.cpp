@@ -12,19 +12,12 @@
 
 namespace {
 
-std::string readBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 // A game with some of the example plug-ins copied beside its script.
 struct PluginGame : TestGame {
     PluginGame(const std::string& script, std::initializer_list<const char*> libraries, bool allow = true)
         : TestGame({{"0.txt", script}}) {
         for (const char* name : libraries) {
-            std::string bytes = readBytes(std::string(VELMORA_PLUGINS) + "/" + name + ".so");
+            std::string bytes = readFile(std::string(VELMORA_PLUGINS) + "/" + name + ".so");
             EXPECT_FALSE(bytes.empty()) << name;
             writeFile(dir + "/" + name + ".so", bytes);
         }
@@ -109,7 +102,7 @@ TEST(Plugins, OnlyFilesInsideTheGameFolderLoad) {
         PluginGame g("", {});
         std::string root = g.dir + "/game";
         writeFile(root + "/0.txt", utf8ToSjis(game("", std::string("exec_dll \"") + c.library + "/1\"\n")));
-        writeFile(g.dir + "/sum.so", readBytes(std::string(VELMORA_PLUGINS) + "/sum.so"));
+        writeFile(g.dir + "/sum.so", readFile(std::string(VELMORA_PLUGINS) + "/sum.so"));
         writeFile(root + "/win.dll", "MZ");
         ASSERT_EQ(symlink("../sum.so", (root + "/link.so").c_str()), 0);
         g.e().options.gameDir = root;

@@ -12,15 +12,9 @@
 #include "shell/shell.h"
 #include "support/case_name.h"
 #include "platform/system_files.h"
+#include "support/test_game.h"
 
 namespace {
-
-std::string readBytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
 
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
@@ -64,7 +58,7 @@ TEST(Files, AbsolutePathsInsideTheSaveFolderAreWrittenThere) {
     ASSERT_EQ(g.run(), "end") << g.fatalText();
     EXPECT_TRUE(exists(save + "/made.dat"));
     EXPECT_FALSE(exists(save + "/old.dat"));
-    EXPECT_EQ(readBytes(save + "/rec.csv"), "1");
+    EXPECT_EQ(readFile(save + "/rec.csv"), "1");
     EXPECT_FALSE(exists(g.dir + "/rec.csv"));
     removeTree(save);
 }
@@ -110,7 +104,7 @@ TEST_P(Csv, WritesAndReadsBack) {
                 "numalias num,7\nstralias name,\"ab\"\n");
     ASSERT_FALSE(r.fatal()) << r.game.fatalText();
     std::string plain = "1,日本,1,ab,7\r\n-2,x";
-    std::string bytes = readBytes(r.game.dir + "/save.csv");
+    std::string bytes = readFile(r.game.dir + "/save.csv");
     std::string expected = utf8ToSjis(plain);
     if (GetParam().scrambled)
         for (char& b : expected) b = static_cast<char>(b ^ 0xB6);

@@ -28,12 +28,6 @@ struct Outcome {
     long peakMb = 0;       // the engine's peak resident size
 };
 
-std::string slurp(const std::string& path) {
-    std::stringstream ss;
-    ss << std::ifstream(path, std::ios::binary).rdbuf();
-    return ss.str();
-}
-
 // Plays `game` headless with the options. The engine runs with its address space capped (3 GB unless
 // said), so that an engine which lost a bound fails here with an allocation error instead of taking
 // the machine. Without `dumped` no state dump is asked for: a dump holds copies of every string
@@ -63,8 +57,8 @@ Outcome play(const std::string& game, const std::vector<std::string>& options = 
     rusage use{};
     if (wait4(pid, &raw, 0, &use) != pid) return r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.err = slurp(err);
-    r.dump = nlohmann::json::parse(slurp(dump), nullptr, false);
+    r.err = readFile(err);
+    r.dump = nlohmann::json::parse(readFile(dump), nullptr, false);
     r.peakMb = use.ru_maxrss / 1024;
     removeTree(work);
     return r;

@@ -22,13 +22,6 @@
 
 namespace {
 
-std::string readText(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 bool exists(const std::string& path) { return std::ifstream(path).good(); }
 
 void copyGame(const std::string& from, const std::string& to) {
@@ -42,7 +35,7 @@ void copyGame(const std::string& from, const std::string& to) {
             copyGame(src, to + "/" + n);
             continue;
         }
-        std::string bytes = readText(src);
+        std::string bytes = readFile(src);
         bool text = n.size() > 4 && n.compare(n.size() - 4, 4, ".txt") == 0;
         writeFile(to + "/" + n, text ? utf8ToSjis(bytes) : bytes);
     }
@@ -107,20 +100,20 @@ TEST_P(Scenario, PlaysAsExpected) {
     std::string game = work + "/game";
     copyGame(src + "/game", game);
     std::string cmd = shellQuote(VELMORA_BINARY) + " --headless --dump " + shellQuote(work + "/dump.json");
-    std::string expectText = readText(src + "/expect.txt");
+    std::string expectText = readFile(src + "/expect.txt");
     if (expectText.find("\npng ") != std::string::npos || expectText.rfind("png ", 0) == 0)
         cmd += " --screenshot " + shellQuote(work + "/shot.png");
     if (exists(src + "/input.txt")) cmd += " --input " + shellQuote(src + "/input.txt");
     if (exists(src + "/args.txt")) {
-        std::stringstream args(readText(src + "/args.txt"));
+        std::stringstream args(readFile(src + "/args.txt"));
         for (std::string a; std::getline(args, a);)
             if (!a.empty()) cmd += " " + shellQuote(a);
     }
     cmd += " " + shellQuote(game) + " 2>" + shellQuote(work + "/stderr.txt");
     int raw = std::system(cmd.c_str());
     int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::string err = readText(work + "/stderr.txt");
-    nlohmann::json dump = nlohmann::json::parse(readText(work + "/dump.json"), nullptr, false);
+    std::string err = readFile(work + "/stderr.txt");
+    nlohmann::json dump = nlohmann::json::parse(readFile(work + "/dump.json"), nullptr, false);
     ASSERT_FALSE(dump.is_discarded()) << "no dump; stderr: " << err;
 
     std::stringstream expect(expectText);

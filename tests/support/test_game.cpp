@@ -25,6 +25,11 @@ void writeFile(const std::string& path, const std::string& bytes) {
     f << bytes;
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
 TestGame::TestGame(const std::map<std::string, std::string>& files, std::unique_ptr<HeadlessPlatform> own) {
     dir = makeTempFolder();
     for (const auto& [name, content] : files) {

@@ -33,3 +33,5 @@ struct TestGame {
 
 std::string makeTempFolder();
 void writeFile(const std::string& path, const std::string& bytes);
+// The whole file; empty when it cannot be read.
+std::string readFile(const std::string& path);

@@ -16,13 +16,6 @@ namespace {
 const std::string head = "*define\nkidokuskip\ngame\n*start\ntextspeed 0\n";
 const std::string story = head + "一頁目\\\n二頁目\\\n三頁目\\\nend\n";
 
-std::string readFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 // The page being written at each wait for the player.
 std::vector<std::string> pagesAtWaits(TestGame& g, const std::string& input) {
     std::vector<std::string> pages;
