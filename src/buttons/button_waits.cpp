@@ -386,7 +386,7 @@ std::optional<uint32_t> buttonWaitDue(const Wait& w, uint32_t counted, bool auto
     if (w.kind == WaitKind::Textbtnwait) {
         if (autoClick) due = sooner(due, w.start + static_cast<uint32_t>(e.input.autoClickMs), now);
         if (e.read.autoMode)
-            due = sooner(due, w.start + static_cast<uint32_t>(std::max(e.window.autoWaitSlider.value, 0)), now);
+            due = sooner(due, w.start + static_cast<uint32_t>(std::clamp<int64_t>(autoModeWait(e), 0, INT32_MAX)), now);
     }
     return due;
 }
@@ -429,7 +429,7 @@ int32_t buttonWait(Engine& e, WaitKind kind) {
         if (textWait && kind == WaitKind::Textbtnwait) {
             if ((e.read.skipMode && !autoClick) || skipKeyHeld(e)) { result = 0; break; }
             if (autoClick && now - w.start >= static_cast<uint32_t>(in.autoClickMs)) { result = 0; break; }
-            if (e.read.autoMode && now - w.start >= static_cast<uint32_t>(std::max(e.window.autoWaitSlider.value, 0))) {
+            if (e.read.autoMode && autoModeDue(e, w.start, now)) {
                 result = 0;
                 break;
             }

@@ -61,16 +61,6 @@ bool advanceCursor(ClickCursor& c, uint32_t now) {
     return true;
 }
 
-// The automatic mode ends a click wait after its wait time (per character when negative).
-int64_t autoModeWait(Engine& e) {
-    int32_t t = e.window.autoWaitSlider.value;
-    return t >= 0 ? int64_t(t) : int64_t(e.input.lastDisplayChars) * -int64_t(t);
-}
-// The automatic mode goes on once its time has passed and the voice has ended.
-bool autoModeDue(Engine& e, uint32_t start, uint32_t now) {
-    return int64_t(now - start) >= autoModeWait(e) && !channelPlaying(e, kVoiceChannel);
-}
-
 // When the click wait next has something to do by itself: the cursor's next cell, the automatic
 // click or the automatic mode's end.
 std::optional<uint32_t> clickWaitDue(Engine& e, const ClickCursor* c, bool autoClick, uint32_t start) {
@@ -95,6 +85,16 @@ bool rightButton(Engine& e) {
 }
 
 }  // namespace
+
+// The automatic mode ends a click wait after its wait time (per character when negative).
+int64_t autoModeWait(Engine& e) {
+    int32_t t = e.window.autoWaitSlider.value;
+    return t >= 0 ? int64_t(t) : int64_t(e.input.lastDisplayChars) * -int64_t(t);
+}
+// The automatic mode goes on once its time has passed and the voice has ended.
+bool autoModeDue(Engine& e, uint32_t start, uint32_t now) {
+    return int64_t(now - start) >= autoModeWait(e) && !channelPlaying(e, kVoiceChannel);
+}
 
 void saveDuringLongWait(Engine& e, uint32_t start, uint32_t now, bool& saved) {
     if (saved || now - start <= 1000 || !e.commands.longWaitSave) return;

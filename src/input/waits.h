@@ -18,6 +18,12 @@ void clickWait(Engine& e, bool pageWait);
 // pressed and released. Returns true when it ended early.
 bool timedWait(Engine& e, int32_t ms, bool skippable);
 
+// The automatic mode's wait after a text (per character of the last display when its time is
+// negative), and whether it has passed since `start` with the voice ended: it then ends a click
+// wait or a text-button wait.
+int64_t autoModeWait(Engine& e);
+bool autoModeDue(Engine& e, uint32_t start, uint32_t now);
+
 // Loads the default cursors (reset and start-up): missing files give small placeholders.
 void loadDefaultCursors(Engine& e);
 // Once a click or button wait has lasted more than a second, the files every save slot shares are

@@ -26,18 +26,30 @@ void deleteTempFile(Engine& e, MovieState& mv) {
     mv.tempPath.clear();
 }
 
-// The file a movie plays: the loose file, or the archive entry extracted into the temporary folder.
-// Empty when the name is found nowhere and `noloaderror` is in force.
-std::string resolveMovie(Engine& e, const std::string& name, bool& extracted) {
+// The file a movie plays: the loose file, held open as the file gate found it and named through its
+// descriptor (`fd`), so the decoder reads that very file whatever the folder holds by then; or the
+// archive entry extracted into the temporary folder. Empty when the name is found nowhere and
+// `noloaderror` is in force.
+std::string resolveMovie(Engine& e, const std::string& name, bool& extracted, int& fd) {
     extracted = false;
-    std::string path = e.files.pathOf(name);
-    if (path.empty()) {
+    fd = -1;
+    std::string path;
+    UniqueFd file;
+    if (e.files.open(name, file) == FileStatus::ok) {
+        fd = file.release();
+        path = "/proc/self/fd/" + std::to_string(fd);
+    } else {
         path = extractToTemp(e, name);
         extracted = !path.empty();
     }
     if (path.empty() && !e.gfx.quietLoad)
         fatalSjis(e, sj("ロードエラー"), sj("ファイル") + name + sj("を開けません。"));
     return path;
+}
+
+void closeMovieFile(MovieState& mv) {
+    if (mv.file >= 0) ::close(mv.file);
+    mv.file = -1;
 }
 
 // Converts the current picture into the movie's rectangle and shows it.
@@ -111,15 +123,17 @@ struct MovieSpec {
 
 // Opens the movie and starts its sound; false (nothing playing, the temporary copy gone) when the
 // file holds no video this engine decodes.
-bool startMovie(Engine& e, const std::string& name, const std::string& path, bool extracted, const MovieSpec& spec) {
+bool startMovie(Engine& e, const std::string& name, const std::string& path, bool extracted, int fd, const MovieSpec& spec) {
     stopMovie(e);
     MovieState& mv = e.sound.movie;
     mv.tempPath = extracted ? path : "";
+    mv.file = fd;
     std::string why;
     mv.video = MovieVideo::open(MovieInput{path, nullptr}, why);
     if (!mv.video) {
         std::fprintf(stderr, "velmora: the movie %s cannot be played: %s\n", sjisToUtf8(name).c_str(), why.c_str());
         deleteTempFile(e, mv);
+        closeMovieFile(mv);
         return false;
     }
     mv.name = name;
@@ -166,11 +180,12 @@ void playBlocking(Engine& e) {
 // `avi` and `mpegplay`: file, click flag; the whole screen.
 bool playWholeScreen(Engine& e, const std::string& name, bool click) {
     bool extracted;
-    std::string path = resolveMovie(e, name, extracted);
+    int fd;
+    std::string path = resolveMovie(e, name, extracted, fd);
     if (path.empty()) return false;
     MovieSpec spec;
     spec.click = click;
-    if (!startMovie(e, name, path, extracted, spec)) return false;
+    if (!startMovie(e, name, path, extracted, fd, spec)) return false;
     playBlocking(e);
     return true;
 }
@@ -235,9 +250,10 @@ void cmdMovie(Engine& e) {
         }
     }
     bool extracted;
-    std::string path = resolveMovie(e, name, extracted);
+    int fd;
+    std::string path = resolveMovie(e, name, extracted, fd);
     if (path.empty()) return;
-    if (!startMovie(e, name, path, extracted, spec)) return;
+    if (!startMovie(e, name, path, extracted, fd, spec)) return;
     if (spec.async) return;
     playBlocking(e);
     e.input.leftClicked = false;
@@ -247,11 +263,12 @@ void cmdMovie(Engine& e) {
 
 void stopMovie(Engine& e) {
     MovieState& mv = e.sound.movie;
-    if (!mv.video && mv.tempPath.empty()) return;
+    if (!mv.video && mv.tempPath.empty() && mv.file < 0) return;
     const bool shown = mv.playing;
     mv.video.reset();
     e.sound.mixer->setStream(StreamMovie, nullptr);
     deleteTempFile(e, mv);
+    closeMovieFile(mv);
     mv.playing = mv.async = mv.loop = mv.click = false;
     mv.framePending = mv.lastShown = mv.held = false;
     mv.path.clear();

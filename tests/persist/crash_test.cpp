@@ -59,9 +59,13 @@ TEST(SaveCrash, AKilledEngineLeavesEveryFileWholeAndLoadable) {
         if (!saveSize) saveSize = save.size();
         if (!textSize) textSize = text.size();
         ASSERT_EQ(save.size(), saveSize) << "round " << round;
-        if (!text.empty()) ASSERT_EQ(text.size(), textSize) << "round " << round;
-        if (!text.empty()) ASSERT_EQ(text.substr(text.size() - 2), "\"*") << "round " << round;
-        if (!globals.empty()) ASSERT_EQ(globals.size(), 3896u * 5u) << "round " << round;
+        if (!text.empty()) {
+            ASSERT_EQ(text.size(), textSize) << "round " << round;
+            ASSERT_EQ(text.substr(text.size() - 2), "\"*") << "round " << round;
+        }
+        if (!globals.empty()) {
+            ASSERT_EQ(globals.size(), 3896u * 5u) << "round " << round;
+        }
         if (round % 10 != 0) continue;
         // The file loads: the game resumes on the saving line, which here ends it.
         TestGame check({{"0.txt", std::string(loadAndEnd)}, {"save1.dat", save}});

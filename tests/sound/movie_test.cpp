@@ -2,6 +2,7 @@
 // movies, the rectangle of `pos`, archives, the sound through the mixer, errors and broken files.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <unistd.h>
 
 #include "../archive/archive_fixtures.h"
 #include "movie_fixtures.h"
@@ -9,6 +10,8 @@
 #include "sound/mix/movie_decode.h"
 #include "sound/sound.h"
 #include "sound/sound_fixtures.h"
+#include "platform/system_files.h"
+#include "support/test_game.h"
 
 namespace {
 
@@ -159,6 +162,28 @@ TEST(Movies, AMovieFromAnArchiveLeavesNoTemporaryFile) {
         if (std::string(ent->d_name) != "." && std::string(ent->d_name) != "..") ++files;
     closedir(d);
     EXPECT_EQ(files, 0);
+}
+
+// A movie plays the file the file gate found: when the name is swapped for a link out of the game
+// folder while it plays, the file it reads (a looping movie opens its sound again at each pass) is
+// still the one that was found.
+TEST(Movies, APlayingMovieKeepsTheFileTheGateFound) {
+    const std::string outside = makeTempFolder();
+    writeFile(outside + "/other.mpg", "not the movie");
+    TestGame game({{"0.txt", "*define\ngame\n*start\nmovie \"m.mpg\",loop,async\nwait 400\nmovie stop\nend\n"},
+                   {"m.mpg", redThenBlue()}});
+    Engine& e = game.e();
+    std::string read;
+    game.platform->onScreenshot = [&](const std::string&) {
+        const std::string name = game.dir + "/m.mpg";
+        ASSERT_EQ(unlink(name.c_str()), 0);
+        ASSERT_EQ(symlink((outside + "/other.mpg").c_str(), name.c_str()), 0);
+        read = readFile(e.sound.movie.path);
+    };
+    EXPECT_EQ(game.run("@700 screenshot swap\n"), "end") << game.fatalText();
+    EXPECT_TRUE(read == redThenBlue()) << "read " << read.size() << " bytes";
+    EXPECT_EQ(e.sound.movie.file, -1) << "the file is let go when the movie stops";
+    removeTree(outside);
 }
 
 TEST(Movies, TheSoundPlaysThroughTheMixerAtTheMusicVolume) {

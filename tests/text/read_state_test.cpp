@@ -54,6 +54,15 @@ TEST(ReadState, SkipStopsAtTheFirstUnreadStatementOfASecondPlay) {
     EXPECT_FALSE(second.e().read.skipMode);
 }
 
+TEST(ReadState, TheFileGoesIntoTheSavedirFolder) {
+    TestGame g({{"0.txt", std::string("*define\nsavedir \"sv\"\nkidokuskip\ngame\n*start\n一頁目\\\nend\n")},
+                {"sv/keep", ""}});
+    EXPECT_EQ(g.run("click\n"), "end") << g.fatalText();
+    saveReadState(g.e());
+    EXPECT_FALSE(readFile(g.dir + "/sv/kidoku.dat").empty());
+    EXPECT_TRUE(readFile(g.dir + "/kidoku.dat").empty());
+}
+
 TEST(ReadState, WithoutCheckingSkipRunsOn) {
     TestGame g({{"0.txt", head + "kidokumode 0\n一頁目\\\n二頁目\\\nisskip %1\nselect \"a\",*a\n*a\nend\n"}});
     EXPECT_EQ(g.run("menu 40006\nclick\n"), "input-exhausted");
@@ -92,6 +101,17 @@ TEST(ReadState, AutomaticModeWaitsItsTime) {
         EXPECT_LE(g.num(1), c.expectedMs + 10) << c.setting;
         EXPECT_TRUE(g.e().read.autoMode);
     }
+}
+
+// A text-button wait ends in automatic mode as a click wait does: per character of the text when
+// the time is negative.
+TEST(ReadState, AutomaticModeEndsATextButtonWaitByTheText) {
+    TestGame g({{"0.txt", std::string("*define\nautomode_time -100\ngame\n*start\ntextspeed 0\nあ@\nresettimer\n"
+                                      "あいうえお\ntextbtnwait %2\ngettimer %1\nend\n")}});
+    EXPECT_EQ(g.run("menu 40019\n"), "end") << g.fatalText();
+    EXPECT_GE(g.num(1), 500);
+    EXPECT_LE(g.num(1), 610);
+    EXPECT_EQ(g.num(2), 0);
 }
 
 TEST(ReadState, DumpHasTheModes) {
