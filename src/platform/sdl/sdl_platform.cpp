@@ -692,6 +692,20 @@ int dialogResult(SdlPlatform::DialogKey key) {
     return -1;
 }
 
+// Opens the dialog's popup the first time round, centred on the window; false while it is not shown.
+bool beginCentredModal(const std::string& title, bool& opened) {
+    if (!opened) ImGui::OpenPopup(title.c_str());
+    opened = true;
+    ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    return ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize);
+}
+
+std::vector<std::string> utf8Lines(const std::vector<std::string>& sjis) {
+    std::vector<std::string> lines;
+    for (const std::string& s : sjis) lines.push_back(sjisToUtf8(s));
+    return lines;
+}
+
 }  // namespace
 
 bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<Slider>& sliders,
@@ -703,10 +717,7 @@ bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<Slider>& 
     int result = -1;
     bool opened = false;
     modal([&](DialogKey key) {
-        if (!opened) ImGui::OpenPopup(title.c_str());
-        opened = true;
-        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+        if (!beginCentredModal(title, opened)) return false;
         bool moved = false;
         bool vertical = sliders.size() > 1;
         for (size_t i = 0; i < sliders.size(); ++i) {
@@ -747,16 +758,12 @@ bool SdlPlatform::sliderDialog(const std::string& caption, std::vector<Slider>& 
 
 bool SdlPlatform::choiceDialog(const std::string& caption, const std::vector<std::string>& items, int& selected) {
     std::string title = sjisToUtf8(caption) + "##choice";
-    std::vector<std::string> labels;
-    for (const std::string& s : items) labels.push_back(sjisToUtf8(s));
+    std::vector<std::string> labels = utf8Lines(items);
     int current = std::clamp(selected, 0, std::max(static_cast<int>(items.size()) - 1, 0));
     int result = -1;
     bool opened = false;
     modal([&](DialogKey key) {
-        if (!opened) ImGui::OpenPopup(title.c_str());
-        opened = true;
-        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+        if (!beginCentredModal(title, opened)) return false;
         if (ImGui::BeginCombo("##items", labels.empty() ? "" : labels[static_cast<size_t>(current)].c_str())) {
             for (size_t i = 0; i < labels.size(); ++i)
                 if (ImGui::Selectable(labels[i].c_str(), static_cast<int>(i) == current)) current = static_cast<int>(i);
@@ -777,16 +784,12 @@ bool SdlPlatform::slotDialog(const std::string& caption, const std::string& okTe
                              const std::vector<std::string>& items, int& selected) {
     std::string title = sjisToUtf8(caption) + "##slots";
     std::string ok = sjisToUtf8(okText);
-    std::vector<std::string> labels;
-    for (const std::string& s : items) labels.push_back(sjisToUtf8(s));
+    std::vector<std::string> labels = utf8Lines(items);
     int current = std::clamp(selected, 0, std::max(static_cast<int>(items.size()) - 1, 0));
     int result = -1;
     bool opened = false;
     modal([&](DialogKey key) {
-        if (!opened) ImGui::OpenPopup(title.c_str());
-        opened = true;
-        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+        if (!beginCentredModal(title, opened)) return false;
         float rows = static_cast<float>(std::min<size_t>(labels.size(), 20));
         if (ImGui::BeginListBox("##slots", ImVec2(420, rows * ImGui::GetTextLineHeightWithSpacing() + 8))) {
             for (size_t i = 0; i < labels.size(); ++i) {
@@ -954,10 +957,7 @@ BoxAnswer SdlPlatform::messageBox(const std::string& caption, const std::string&
     BoxAnswer answer = choices.back().answer;
     bool opened = false, done = false;
     modal([&](DialogKey key) {
-        if (!opened) ImGui::OpenPopup(title.c_str());
-        opened = true;
-        ImGui::SetNextWindowPos(ImGui::GetMainViewport()->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-        if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return false;
+        if (!beginCentredModal(title, opened)) return false;
         ImGui::PushTextWrapPos(ImGui::GetMainViewport()->Size.x * 0.8f);
         ImGui::TextUnformatted(body.c_str());
         ImGui::PopTextWrapPos();
