@@ -157,7 +157,6 @@ bool saveGame(Engine& e, int32_t slot, const std::string* appendedText) {
     } else {
         written = e.saveFiles.write(slotFile(e, slot, ".dat"), bytes.data(), bytes.size());
     }
-    e.saveFiles.invalidate();
     e.files.invalidate();  // the save folder may be the game folder
     bool ok = written == FileStatus::ok;
     e.result.number = ok ? 0 : 1;

@@ -111,7 +111,12 @@ FileStatus GameFiles::write(const std::string& name, const void* data, size_t si
     std::string rel = spelling(name);
     if (rel.empty()) return checked(name, unsplittable(name));
     FileStatus s = folder_.write(rel, data, size);
-    invalidate();
+    // A file written over one of the same name leaves the listings as they are (saving to a slot
+    // again need not list the folder again); a new name is listed afresh.
+    size_t slash = rel.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : rel.substr(0, slash);
+    std::string leaf = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    if (findInFolder(folder, leaf) != leaf) invalidate();
     return checked(name, s);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/file_gate.h"
+#include "platform/game_files.h"
 #include "platform/system_files.h"
 #include "support/test_game.h"
 
@@ -97,6 +98,21 @@ TEST_P(FileGate, RemovesLinksAndFilesNeverFolders) {
 
 INSTANTIATE_TEST_SUITE_P(Resolution, FileGate, testing::Bool(),
                          [](const auto& i) { return std::string(i.param ? "ComponentWalk" : "Openat2"); });
+
+// Names are looked up case-insensitively through cached folder listings: a file written under a new
+// name is found by any spelling at once, and one written again keeps its spelling on disk.
+TEST(GameFolder, WrittenFilesAreFoundByAnySpelling) {
+    std::string dir = makeTempFolder();
+    GameFiles files;
+    ASSERT_TRUE(files.setRoot(dir));
+    EXPECT_FALSE(files.exists("SAVE1.DAT"));  // the listing is cached without it
+    ASSERT_EQ(files.write("save1.dat", "ab", 2), FileStatus::ok);
+    EXPECT_TRUE(files.exists("SAVE1.DAT"));
+    ASSERT_EQ(files.write("Save1.Dat", "abc", 3), FileStatus::ok);
+    EXPECT_EQ(files.readAll("SAVE1.DAT")->size(), 3u);
+    EXPECT_EQ(readFile(dir + "/save1.dat"), "abc") << "written over the file of that name";
+    removeTree(dir);
+}
 
 // The user's own files (named on the command line) are not confined, but a FIFO or a folder there
 // is refused at once rather than blocking or aborting.
