@@ -54,6 +54,23 @@ TEST(ReadState, SkipStopsAtTheFirstUnreadStatementOfASecondPlay) {
     EXPECT_FALSE(second.e().read.skipMode);
 }
 
+// "選択肢まで進む" under the read-skip menu setting (40025) starts only on text read before: on a
+// first play it is refused and the wait goes on; without the setting it starts and stops at the
+// next unread page.
+TEST(ReadState, ReadSkipRefusesToSkipUnreadText) {
+    struct Case {
+        const char* input;
+        const char* page;
+    } cases[] = {{"menu 40025\nmenu 40006\ndump a\n", "一頁目"}, {"menu 40006\ndump a\n", "二頁目"}};
+    for (const Case& c : cases) {
+        TestGame g({{"0.txt", story}});
+        std::vector<std::string> pages = pagesAtWaits(g, c.input);
+        ASSERT_EQ(pages.size(), 1u) << c.input;
+        EXPECT_EQ(pages[0], c.page) << c.input;
+        EXPECT_FALSE(g.e().read.skipMode) << c.input;
+    }
+}
+
 TEST(ReadState, TheFileGoesIntoTheSavedirFolder) {
     TestGame g({{"0.txt", std::string("*define\nsavedir \"sv\"\nkidokuskip\ngame\n*start\n一頁目\\\nend\n")},
                 {"sv/keep", ""}});
