@@ -36,7 +36,7 @@ std::string playerSaveFolder(const std::string& gameDir) {
     std::string base;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is ignored, as the desktop base-directory rules say.
     if (xdg && xdg[0] == '/') base = xdg;
     else if (home && home[0] == '/') base = std::string(home) + "/.local/share";
     else return {};

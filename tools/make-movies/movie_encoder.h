@@ -1,6 +1,6 @@
 // Movies made with FFmpeg's encoders, for the tests, the benchmark, the fuzz seeds and the demo's
 // opening: pictures painted frame by frame (or runs of solid colour) with a steady tone, in MPEG-1
-// and MP2 in an MPEG program stream unless the spec asks for another container or codecs.
+// and MP2 in an MPEG program stream unless the description asks for another container or codecs.
 #pragma once
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -82,7 +82,7 @@ inline void rgbToYuv(const std::vector<uint8_t>& rgb, int w, int h, AVFrame* f) 
 
 }  // namespace movie_detail
 
-// The movie's bytes; empty when the encoders are missing or refuse the spec.
+// The movie's bytes; empty when the encoders are missing or refuse what is asked.
 inline std::string makeMovie(const MovieSpecForTest& spec) {
     using namespace movie_detail;
     av_log_set_level(AV_LOG_ERROR);  // not the muxer's advice on buffer sizes

@@ -37,6 +37,26 @@ std::optional<LabelScanError> readName(const ScriptSource& s, int32_t& pos, std:
 
 namespace {
 
+// Enters the label whose name ends at pos; its statement starts after the blanks and the line feed
+// that follow (pos is left there). A name met twice is the error, or, while the checker watches, one
+// more finding for it (pos then stays where it was); a full table is the error.
+std::optional<LabelScanError> enterLabel(const ScriptSource& s, LabelTable& t, int32_t& pos, const std::string& name,
+                                         LabelScanWatch* watch) {
+    if (t.index.count(name)) {
+        LabelScanError twice{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
+        if (!watch) return twice;
+        watch->duplicates.push_back(twice);
+        return std::nullopt;
+    }
+    if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
+        return LabelScanError{pos, sj("エラー"), sj("ラベルが多すぎます（最大10000個）。")};
+    while (blank(s.byte(pos))) ++pos;
+    if (s.byte(pos) == '\n') ++pos;
+    t.index.emplace(name, static_cast<int>(t.entries.size()));
+    t.entries.push_back({pos, name});
+    return std::nullopt;
+}
+
 // The checker watches every skipped line, so its scan walks the script line by line.
 std::optional<LabelScanError> scanWatchingLines(const ScriptSource& s, LabelTable& t, LabelScanWatch* watch) {
     t.entries.clear();
@@ -51,18 +71,7 @@ std::optional<LabelScanError> scanWatchingLines(const ScriptSource& s, LabelTabl
             std::string name;
             ++pos;
             if (auto err = readName(s, pos, name)) return err;
-            if (t.index.count(name)) {
-                LabelScanError twice{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
-                if (!watch) return twice;
-                watch->duplicates.push_back(twice);
-                continue;
-            }
-            if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
-                return LabelScanError{pos, sj("エラー"), sj("ラベルが多すぎます（最大10000個）。")};
-            while (blank(s.byte(pos))) ++pos;
-            if (s.byte(pos) == '\n') ++pos;
-            t.index.emplace(name, static_cast<int>(t.entries.size()));
-            t.entries.push_back({pos, name});
+            if (auto err = enterLabel(s, t, pos, name, watch)) return err;
         } else {
             // Anything else skips the line.
             const char* from = s.at(pos);
@@ -109,13 +118,7 @@ std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& 
         std::string name;
         int32_t pos = q + 1;
         if (auto err = readName(s, pos, name)) return err;
-        if (t.index.count(name)) return LabelScanError{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
-        if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
-            return LabelScanError{pos, sj("エラー"), sj("ラベルが多すぎます（最大10000個）。")};
-        while (blank(s.byte(pos))) ++pos;
-        if (s.byte(pos) == '\n') ++pos;
-        t.index.emplace(name, static_cast<int>(t.entries.size()));
-        t.entries.push_back({pos, name});
+        if (auto err = enterLabel(s, t, pos, name, nullptr)) return err;
         lineStart = from = pos;
     }
     return std::nullopt;
