@@ -119,8 +119,17 @@ struct ExecState {
     // game was loaded. Every wait then returns at once; cleared before the next statement.
     bool rgosubEntered = false;
     bool gameLoaded = false;
-    int32_t repeatPos = 0;
-    bool lineContinues = false;  // the display string was cut at a wait inside its script line  // where the interrupted statement starts again (rgosub's return)
+    int32_t repeatPos = 0;       // where the interrupted statement starts again (rgosub's return)
+    bool lineContinues = false;  // the display string was cut at a wait inside its script line
+    // A wait the text inserts after a clickstr character has no byte of its own in the script. While
+    // one waits, insertedWait holds its code ('@' or '\\') and insertedWaitRest where the rest of
+    // the string stands in the script; when the right-click subroutine interrupts it, its return comes
+    // back to resumeTextAt and the wait is put in front of the rest again.
+    char insertedWait = 0;
+    int32_t insertedWaitRest = -1;
+    char resumeWait = 0;
+    int32_t resumeTextAt = -1;
+    int appendedWaits = 0;  // bytes the executor added behind the script's own text (linepage)
     bool preTextDone = false;
     bool zenkakko = false;
     bool pagetag = false;

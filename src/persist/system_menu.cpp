@@ -92,8 +92,16 @@ enum class Outcome { Back, Resume, Changed };
 void enterRightClickSubroutine(Engine& e) {
     CallStack& st = e.stack;
     if (st.depth >= CallStack::capacity) fatalScriptError(e, "スタックエラー", "rgosub処理のせいでスタックが溢れました。");
-    st.entries[st.depth++] = e.exec.repeatPos;
-    e.exec.rgosubEntered = true;
+    ExecState& x = e.exec;
+    if (x.insertedWait && x.insertedWaitRest >= 0) {
+        st.entries[st.depth++] = x.insertedWaitRest;
+        x.resumeTextAt = x.insertedWaitRest;
+        x.resumeWait = x.insertedWait;
+    } else {
+        st.entries[st.depth++] = x.repeatPos;
+    }
+    x.insertedWait = 0;
+    x.rgosubEntered = true;
     jumpToLabel(e, e.exec.rgosub.label);
 }
 

@@ -69,6 +69,21 @@ void englishLine(Engine& e) {
     if (e.exec.waitResetRequested) resetGame(e);
 }
 
+// Back from the right-click subroutine into a string it cut at a wait the text had inserted: the
+// wait again, then the rest of the string, on the same line.
+void resumeCutText(Engine& e) {
+    ExecState& x = e.exec;
+    x.rgosubEntered = x.gameLoaded = false;
+    x.insertedWait = x.resumeWait;
+    x.insertedWaitRest = x.resumeTextAt;
+    x.resumeTextAt = -1;
+    x.lineContinues = true;
+    e.commands.showText(e, std::string(1, x.insertedWait));
+    x.insertedWait = 0;
+    if (x.waitResetRequested) resetGame(e);
+    if (!waitHandedBack(x)) runTextLine(e);
+}
+
 }  // namespace
 
 void runTextLine(Engine& e) {
@@ -86,6 +101,7 @@ void runTextLine(Engine& e) {
     x.preTextDone = false;
     bool brace = false;
     std::string out;
+    x.appendedWaits = 0;
     for (;;) {
         unsigned char c = static_cast<unsigned char>(s.byte(s.scriptPos));
         if (isSjisLead(c) && s.byte(s.scriptPos + 1) != '\0') {
@@ -138,6 +154,7 @@ void runTextLine(Engine& e) {
         out += static_cast<char>(c);
         ++s.scriptPos;
     }
+    if (x.linepage || x.linepage2) x.appendedWaits = 1;
     if (x.linepage) out += '\\';
     else if (x.linepage2) out += (e.text.line >= e.text.window.lines - x.linepage2Lines) ? '\\' : '@';
     e.commands.showText(e, out);
@@ -169,6 +186,10 @@ void executeScript(Engine& e, bool defineMode) {
         if (x.resetRequested) {
             resetGame(e);
             x.resetRequested = false;
+        }
+        if (s.scriptPos == x.resumeTextAt) {
+            resumeCutText(e);
+            continue;
         }
         char c = s.byte(s.scriptPos);
         // Blanks, line feeds and separators only move on; the traps are looked at before statements.
@@ -246,6 +267,7 @@ void executeScript(Engine& e, bool defineMode) {
 
 void resetGame(Engine& e) {
     e.exec.preTextDone = false;
+    e.exec.resumeTextAt = -1;
     e.exec.waitResetRequested = false;
     resetModules(e);
     clearLocalVariables(e.vars);

@@ -256,6 +256,20 @@ Flow handleWait(Engine& e, Run& run, bool page) {
     return Flow::Continue;
 }
 
+// Where the rest of the string (from run.i) stands in the script, when it stands there byte for byte;
+// -1 when it does not (a variable's value was put into it).
+int32_t restInScript(const Engine& e, const Run& run) {
+    size_t appended = static_cast<size_t>(e.exec.appendedWaits);
+    if (run.s.size() < run.i + appended) return -1;
+    size_t n = run.s.size() - run.i - appended;
+    int32_t end = e.src.scriptPos;
+    if (static_cast<size_t>(end) < n) return -1;
+    int32_t at = end - static_cast<int32_t>(n);
+    for (size_t k = 0; k < n; ++k)
+        if (e.src.byte(at + static_cast<int32_t>(k)) != run.s[run.i + k]) return -1;
+    return at;
+}
+
 // One character cell: the two bytes at run.i.
 Flow drawCell(Engine& e, Run& run) {
     TextPage& t = e.text;
@@ -332,8 +346,14 @@ Flow drawCell(Engine& e, Run& run) {
     if (e.exec.textgosub.active && !t.flags.waitWithoutHandOver) {
         // The rest of the string is read again from the script after the textgosub routine.
         e.src.scriptPos -= static_cast<int32_t>(std::min<size_t>(s.size() - run.i, size_t(e.src.scriptPos)));
+        return handleWait(e, run, page);
     }
-    return handleWait(e, run, page);
+    ExecState& x = e.exec;
+    x.insertedWait = page ? '\\' : '@';
+    x.insertedWaitRest = restInScript(e, run);
+    Flow flow = handleWait(e, run, page);
+    x.insertedWait = 0;
+    return flow;
 }
 
 void beginButton(Engine& e, Run& run) {

@@ -1,7 +1,7 @@
 // The right-click menu in the real window: a right click opens it, a save through the slot screen
 // and its confirmation, then a load the same way brings the saved page back. The player's clicks
-// are SDL events pushed each time the engine waits for the player. Runs under xvfb-run; skips
-// without a display.
+// are SDL events pushed each time the engine waits for the player. Then the save and load dialogs
+// driven by keys. Runs under xvfb-run; skips without a display.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -166,6 +166,84 @@ TEST(SystemMenuWindow, RightClickSavesAndLoadsThroughTheSlotScreens) {
     EXPECT_TRUE(std::ifstream(dir + "/save1.dat").good()) << "slot 1 was saved";
     EXPECT_EQ(window->pageAfterLoad, 2) << "the load went back to the saved page";
     EXPECT_NE(window->textAfterLoad.find("二ページ目"), std::string::npos) << window->textAfterLoad;
+    shutdownEngine(*e);
+    std::string temp = e->tempDir;
+    e.reset();
+    window.reset();
+    removeTree(dir);
+    removeTree(temp);
+}
+
+// The save and load dialogs of systemcall: the game saves through the dialog, then loads through
+// it; the global %200 (which a load leaves alone) lets the loaded game go on to its end.
+const char* const dialogGame =
+    "*define\n"
+    "game\n"
+    "*start\n"
+    "mov %0,1\n"
+    "if %200==0 systemcall savedlg\n"
+    "if %200==0 mov %0,2:mov %200,1:systemcall loaddlg\n"
+    "end\n";
+
+// The player's keys in the dialog: Down twice (slot 1 to slot 3), then Enter. Each comes a while
+// after the one before, so that the dialog draws a frame for each.
+const SDL_Keycode dialogKeys[] = {SDLK_DOWN, SDLK_DOWN, SDLK_RETURN};
+
+class DialogWindow : public SdlPlatform {
+public:
+    int dialogs = 0;
+    bool slotDialog(const std::string& caption, const std::string& okText, const std::vector<std::string>& items,
+                    int& selected) override {
+        ++dialogs;
+        next = 0;
+        SDL_TimerID timer = SDL_AddTimer(250, pushNext, this);
+        bool ok = SdlPlatform::slotDialog(caption, okText, items, selected);
+        SDL_RemoveTimer(timer);
+        return ok;
+    }
+
+private:
+    size_t next = 0;  // the next key event: a press and a release for each key
+
+    static Uint32 pushNext(Uint32 interval, void* param) {
+        auto* w = static_cast<DialogWindow*>(param);
+        size_t n = w->next++;
+        if (n >= 2 * std::size(dialogKeys)) return 0;
+        SDL_Event ev{};
+        ev.type = n % 2 ? SDL_KEYUP : SDL_KEYDOWN;
+        ev.key.state = n % 2 ? SDL_RELEASED : SDL_PRESSED;
+        ev.key.keysym.sym = dialogKeys[n / 2];
+        ev.key.keysym.scancode = SDL_GetScancodeFromKey(dialogKeys[n / 2]);
+        ev.key.windowID = SDL_GetWindowID(w->sdlWindow());
+        SDL_PushEvent(&ev);
+        return interval;
+    }
+};
+
+TEST(SystemMenuWindow, SaveAndLoadDialogsTakeTheSlotChosenWithTheKeys) {
+    const std::string dir = makeTempDir();
+    std::ofstream(dir + "/0.txt", std::ios::binary) << utf8ToSjis(dialogGame);
+    auto window = std::make_unique<DialogWindow>();
+    std::string why;
+    if (!window->open(why)) {
+        removeTree(dir);
+        GTEST_SKIP() << "no display: " << why;
+    }
+    auto e = std::make_unique<Engine>(*window);
+    initEngine(*e);
+    e->options.gameDir = e->options.saveDir = dir;
+    e->files.setRoot(dir);
+    e->saveFiles.setRoot(dir);
+    e->tempDir = makeTempDir();
+    try {
+        runGame(*e);
+    } catch (const RunEnd&) {
+    }
+    EXPECT_EQ(e->exec.exitReason, "end");
+    EXPECT_EQ(window->dialogs, 2);
+    EXPECT_TRUE(std::ifstream(dir + "/save3.dat").good()) << "slot 3 was saved";
+    EXPECT_FALSE(std::ifstream(dir + "/save1.dat").good());
+    EXPECT_EQ(e->vars.num[0], 1) << "the load brought back the saved game";
     shutdownEngine(*e);
     std::string temp = e->tempDir;
     e.reset();

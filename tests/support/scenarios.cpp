@@ -2,7 +2,8 @@
 //   game/        the game folder (".txt" files are UTF-8 here and become Shift-JIS)
 //   input.txt    scripted input (optional)
 //   expect.txt   one check a line:  PATH = VALUE  (equal)  or  PATH ~ TEXT  (contains)
-//                PATH is "status", "stderr", or a dotted path into the dump ("num.5", "fatal.caption")
+//                PATH is "status", "stderr", or a dotted path into the dump ("num.5", "fatal.caption");
+//                a VALUE in double quotes is a JSON string ("line\n" for a line feed)
 //   args.txt     extra command-line options (optional), one a line
 //   png FILE ~ N in expect.txt: the final screenshot matches the reference picture FILE (beside
 //                expect.txt) with no channel differing by more than N
@@ -127,6 +128,7 @@ TEST_P(Scenario, PlaysAsExpected) {
         }
         ASSERT_NE(op, std::string::npos) << "bad expect line: " << line;
         std::string path = line.substr(0, op), want = line.substr(op + 3);
+        if (want.size() >= 2 && want.front() == '"' && want.back() == '"') want = nlohmann::json::parse(want);
         if (path.rfind("png ", 0) == 0) {
             std::string reference = src + "/" + path.substr(4);
             EXPECT_EQ(comparePictures(work + "/shot.png", reference, std::stoi(want)), "") << reference;

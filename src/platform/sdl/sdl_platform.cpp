@@ -785,11 +785,15 @@ bool SdlPlatform::slotDialog(const std::string& caption, const std::string& okTe
     std::string title = sjisToUtf8(caption) + "##slots";
     std::string ok = sjisToUtf8(okText);
     std::vector<std::string> labels = utf8Lines(items);
-    int current = std::clamp(selected, 0, std::max(static_cast<int>(items.size()) - 1, 0));
+    int last = std::max(static_cast<int>(labels.size()) - 1, 0);
+    int current = std::clamp(selected, 0, last);
     int result = -1;
     bool opened = false;
     modal([&](DialogKey key) {
         if (!beginCentredModal(title, opened)) return false;
+        // Up and Down move the choice, as on the engine's own slot screens.
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_DownArrow))) current = std::min(current + 1, last);
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_UpArrow))) current = std::max(current - 1, 0);
         float rows = static_cast<float>(std::min<size_t>(labels.size(), 20));
         if (ImGui::BeginListBox("##slots", ImVec2(420, rows * ImGui::GetTextLineHeightWithSpacing() + 8))) {
             for (size_t i = 0; i < labels.size(); ++i) {
