@@ -135,6 +135,92 @@ KERNEL void multiplyRowFrom(int j, uint8_t* d, const uint8_t weights[3], int pix
     for (int k = j * 3; k < pixels * 3; ++k) d[k] = t[weights[k % 3]][d[k]];
 }
 
+// The mask transitions go 16 pixels at a time in this one form; on x86-64 it is also built for AVX2,
+// where the 16-bit lanes of a block fit one register.
+#if WIDE_KERNELS
+#define TRANSITION_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#else
+#define TRANSITION_CLONES
+#endif
+
+// The blue-byte places of the three 16-byte blocks of 16 pixels.
+const U8x16 blue0 = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255};
+const U8x16 blue1 = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
+const U8x16 blue2 = {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+// One byte per pixel spread over the pixel's three bytes, for the three blocks of 16 pixels.
+const U8x16 spread0 = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5};
+const U8x16 spread1 = {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10};
+const U8x16 spread2 = {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
+
+// The mask values of 16 pixels spread over their three bytes, as the three blocks.
+KERNEL void maskBlocks(const uint8_t* mb, U8x16 m[3]) {
+    m[0] = pickBytes(loadBytes(mb), pick0);
+    m[1] = pickBytes(loadBytes(mb + 15), pick1);
+    m[2] = pickBytes(loadBytes(mb + 30), pick2);
+}
+
+TRANSITION_CLONES void revealRow(uint8_t* out, uint8_t* mask, const uint8_t* now, int pixels, int level) {
+    const U8x16 lv = splat(static_cast<uint8_t>(level)), blue[3] = {blue0, blue1, blue2};
+    int j = 0;
+    for (; j + 16 <= pixels; j += 16) {
+        uint8_t* mb = mask + j * 3;
+        U8x16 m[3], take[3];
+        maskBlocks(mb, m);
+        for (int b = 0; b < 3; ++b) take[b] = (U8x16)(m[b] <= lv);
+        if (allBytesAre(take[0] | take[1] | take[2], 0)) continue;  // nothing reaches the level here
+        uint8_t* ob = out + j * 3;
+        const uint8_t* nb = now + j * 3;
+        for (int b = 0; b < 3; ++b) {
+            storeBytes(ob + 16 * b, (loadBytes(nb + 16 * b) & take[b]) | (loadBytes(ob + 16 * b) & ~take[b]));
+            storeBytes(mb + 16 * b, loadBytes(mb + 16 * b) | (take[b] & blue[b]));
+        }
+    }
+    for (; j < pixels; ++j) {
+        if (mask[j * 3] > level) continue;
+        std::memcpy(out + j * 3, now + j * 3, 3);
+        mask[j * 3] = 255;
+    }
+}
+
+TRANSITION_CLONES void fadeRow(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done,
+                               int pixels, int level) {
+    typedef int16_t I16x16 __attribute__((vector_size(32)));
+    const I16x16 zero = {};
+    const I16x16 lv = zero + static_cast<int16_t>(level), full = zero + 255;
+    const U8x16 spread[3] = {spread0, spread1, spread2};
+    int j = 0;
+    for (; j + 16 <= pixels; j += 16) {
+        U8x16 m[3];
+        maskBlocks(mask + j * 3, m);
+        const U8x16 flags = loadBytes(done + j);
+        uint8_t* ob = out + j * 3;
+        for (int b = 0; b < 3; ++b) {
+            I16x16 diff = lv - (I16x16)widen(m[b]);
+            // Pixels already done, or not reached yet, stay; the others take the new picture by diff.
+            I16x16 stay = (I16x16)(widen(pickBytes(flags, spread[b])) != 0) | (I16x16)(diff <= 0);
+            I16x16 w = diff & ~(I16x16)(diff < 0);
+            I16x16 over = (I16x16)(w > 255);
+            U16x16 weight = (U16x16)((w & ~over) | (full & over));
+            U16x16 mixed = div255(widen(loadBytes(now + j * 3 + 16 * b)) * weight) +
+                           div255(widen(loadBytes(was + j * 3 + 16 * b)) * (255 - weight));
+            U16x16 kept = widen(loadBytes(ob + 16 * b));
+            storeBytes(ob + 16 * b, narrow((mixed & ~(U16x16)stay) | (kept & (U16x16)stay)));
+        }
+        for (int k = j; k < j + 16; ++k) done[k] |= !done[k] && level - mask[k * 3] > 254;
+    }
+    const auto& t = blendTable().t;
+    for (; j < pixels; ++j) {
+        if (done[j]) continue;
+        int diff = level - mask[j * 3];
+        if (diff > 254) {
+            std::memcpy(out + j * 3, now + j * 3, 3);
+            done[j] = 1;
+        } else if (diff > 0) {
+            for (int b = 0; b < 3; ++b) out[j * 3 + b] = static_cast<uint8_t>(t[diff][now[j * 3 + b]] + t[255 - diff][was[j * 3 + b]]);
+        }
+    }
+}
+
 PORTABLE_CLONES void maskedRowPortable(uint8_t* d, const uint8_t* c, const uint8_t* m, int pixels, int alpha) {
     maskedRowFrom(0, d, c, m, pixels, alpha);
 }
@@ -297,6 +383,15 @@ void blendConstantRowInto(uint8_t* out, const uint8_t* s, const uint8_t* d, int 
     if (wideKernels) return constantRowIntoWide(out, s, d, keep, bytes, parity);
 #endif
     constantRowIntoPortable(out, s, d, keep, bytes, parity);
+}
+
+void revealRowAtLevel(uint8_t* out, uint8_t* mask, const uint8_t* now, int pixels, int level) {
+    revealRow(out, mask, now, pixels, level);
+}
+
+void fadeRowAtLevel(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done, int pixels,
+                    int level) {
+    fadeRow(out, was, now, mask, done, pixels, level);
 }
 
 void multiplyRow(uint8_t* d, const uint8_t weights[3], int pixels) {
