@@ -5,6 +5,7 @@
 // (the error, x * 127 / (255 << 23), stays below 1/255), so the products are floored as the table's.
 #include "core/blend_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/surface.h"
@@ -135,13 +136,16 @@ KERNEL void multiplyRowFrom(int j, uint8_t* d, const uint8_t weights[3], int pix
     for (int k = j * 3; k < pixels * 3; ++k) d[k] = t[weights[k % 3]][d[k]];
 }
 
-// The mask transitions go 16 pixels at a time in this one form; on x86-64 it is also built for AVX2,
-// where the 16-bit lanes of a block fit one register.
+// The mask transitions and the text layer go 16 pixels at a time in this one form; on x86-64 it is
+// also built for AVX2, where the 16-bit lanes of a block fit one register.
 #if WIDE_KERNELS
-#define TRANSITION_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#define ROW_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
 #else
-#define TRANSITION_CLONES
+#define ROW_CLONES
 #endif
+
+// x / 255 floored for a product of two bytes (x <= 255 * 255), in 16-bit lanes throughout.
+KERNEL U16x16 div255Product(U16x16 x) { return (x + 1 + (x >> 8)) >> 8; }
 
 // The blue-byte places of the three 16-byte blocks of 16 pixels.
 const U8x16 blue0 = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255};
@@ -159,7 +163,7 @@ KERNEL void maskBlocks(const uint8_t* mb, U8x16 m[3]) {
     m[2] = pickBytes(loadBytes(mb + 30), pick2);
 }
 
-TRANSITION_CLONES void revealRow(uint8_t* out, uint8_t* mask, const uint8_t* now, int pixels, int level) {
+ROW_CLONES void revealRow(uint8_t* out, uint8_t* mask, const uint8_t* now, int pixels, int level) {
     const U8x16 lv = splat(static_cast<uint8_t>(level)), blue[3] = {blue0, blue1, blue2};
     int j = 0;
     for (; j + 16 <= pixels; j += 16) {
@@ -182,7 +186,7 @@ TRANSITION_CLONES void revealRow(uint8_t* out, uint8_t* mask, const uint8_t* now
     }
 }
 
-TRANSITION_CLONES void fadeRow(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done,
+ROW_CLONES void fadeRow(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done,
                                int pixels, int level) {
     typedef int16_t I16x16 __attribute__((vector_size(32)));
     const I16x16 zero = {};
@@ -201,8 +205,8 @@ TRANSITION_CLONES void fadeRow(uint8_t* out, const uint8_t* was, const uint8_t* 
             I16x16 w = diff & ~(I16x16)(diff < 0);
             I16x16 over = (I16x16)(w > 255);
             U16x16 weight = (U16x16)((w & ~over) | (full & over));
-            U16x16 mixed = div255(widen(loadBytes(now + j * 3 + 16 * b)) * weight) +
-                           div255(widen(loadBytes(was + j * 3 + 16 * b)) * (255 - weight));
+            U16x16 mixed = div255Product(widen(loadBytes(now + j * 3 + 16 * b)) * weight) +
+                           div255Product(widen(loadBytes(was + j * 3 + 16 * b)) * (255 - weight));
             U16x16 kept = widen(loadBytes(ob + 16 * b));
             storeBytes(ob + 16 * b, narrow((mixed & ~(U16x16)stay) | (kept & (U16x16)stay)));
         }
@@ -217,6 +221,40 @@ TRANSITION_CLONES void fadeRow(uint8_t* out, const uint8_t* was, const uint8_t* 
             done[j] = 1;
         } else if (diff > 0) {
             for (int b = 0; b < 3; ++b) out[j * 3 + b] = static_cast<uint8_t>(t[diff][now[j * 3 + b]] + t[255 - diff][was[j * 3 + b]]);
+        }
+    }
+}
+
+ROW_CLONES void textLayerRow(uint8_t* d, const uint8_t* colour, const uint8_t* coverage, int pixels, bool rightShadow) {
+    const U8x16 spread[3] = {spread0, spread1, spread2};
+    const U8x16 toRight = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    int j = 0;
+    for (; j + 16 <= pixels; j += 16) {
+        const U8x16 a = loadBytes(coverage + j);
+        U8x16 left = {};
+        if (rightShadow) {
+            left = pickBytes(a, toRight);
+            left[0] = j > 0 ? coverage[j - 1] : 0;
+        }
+        if (allBytesAre(a | left, 0)) continue;  // no text and no shadow here
+        uint8_t* db = d + j * 3;
+        for (int b = 0; b < 3; ++b) {
+            const U16x16 own = widen(pickBytes(a, spread[b]));
+            U16x16 v = div255Product(widen(loadBytes(db + 16 * b)) * (255 - widen(pickBytes(left, spread[b]))));
+            U16x16 lit = widen(loadBytes(colour + j * 3 + 16 * b)) + div255Product(v * (255 - own));
+            lit = (lit & ~(U16x16)(lit > 255)) | (255 & (U16x16)(lit > 255));
+            const U16x16 inked = (U16x16)(own != 0);
+            storeBytes(db + 16 * b, narrow((lit & inked) | (v & ~inked)));
+        }
+    }
+    const auto& t = blendTable().t;
+    for (; j < pixels; ++j) {
+        uint8_t* q = d + j * 3;
+        const int ap = rightShadow && j > 0 ? coverage[j - 1] : 0, a = coverage[j];
+        for (int b = 0; b < 3; ++b) {
+            int v = t[255 - ap][q[b]];
+            if (a) v = std::min(255, colour[j * 3 + b] + t[255 - a][v]);
+            q[b] = static_cast<uint8_t>(v);
         }
     }
 }
@@ -392,6 +430,10 @@ void revealRowAtLevel(uint8_t* out, uint8_t* mask, const uint8_t* now, int pixel
 void fadeRowAtLevel(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done, int pixels,
                     int level) {
     fadeRow(out, was, now, mask, done, pixels, level);
+}
+
+void blendTextLayerRow(uint8_t* d, const uint8_t* colour, const uint8_t* coverage, int pixels, bool rightShadow) {
+    textLayerRow(d, colour, coverage, pixels, rightShadow);
 }
 
 void multiplyRow(uint8_t* d, const uint8_t weights[3], int pixels) {

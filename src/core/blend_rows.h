@@ -31,6 +31,11 @@ void revealRowAtLevel(uint8_t* out, uint8_t* mask, const uint8_t* now, int pixel
 void fadeRowAtLevel(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done, int pixels,
                     int level);
 
+// The message window's text layer over `pixels` pixels of a row: pixel j, first darkened by its
+// left neighbour's coverage when rightShadow (d = T[255 - a(j-1)][d]; the first pixel has none),
+// becomes min(255, colour + T[255 - a(j)][d]) where its coverage a(j) is not zero.
+void blendTextLayerRow(uint8_t* d, const uint8_t* colour, const uint8_t* coverage, int pixels, bool rightShadow);
+
 // For tests: false makes the kernels use their portable form even where the processor has wider
 // registers (the results are the same).
 void useWideBlendKernels(bool on);

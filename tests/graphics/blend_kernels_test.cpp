@@ -197,6 +197,35 @@ TEST(TransitionKernels, FadeBlendsByTheDistanceToTheLevel) {
     }
 }
 
+// The text layer's rows against the window's pixel-at-a-time rule: each lit pixel blends its colour
+// and then darkens the next pixel of the row by its coverage (the shadow to the right).
+TEST(TextLayerKernel, MatchesThePixelRuleWithAndWithoutTheShadow) {
+    std::mt19937 rng(43);
+    const auto& t = blendTable().t;
+    for (int round = 0; round < 600; ++round) {
+        TransitionRow r(rng, 254);
+        std::vector<uint8_t> coverage(size_t(r.total));
+        for (uint8_t& a : coverage) {
+            int kind = static_cast<int>(rng() % 3);
+            a = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(rng());
+        }
+        bool shadow = rng() % 2;
+        std::vector<uint8_t> out = r.out;
+        for (int j = r.from; j < r.from + r.pixels; ++j) {
+            int a = coverage[size_t(j)];
+            if (!a) continue;
+            for (int b = 0; b < 3; ++b) {
+                uint8_t& q = out[size_t(j) * 3 + b];
+                q = static_cast<uint8_t>(std::min(255, r.now[size_t(j) * 3 + b] + t[255 - a][q]));
+            }
+            if (shadow && j + 1 < r.from + r.pixels)
+                for (int b = 0; b < 3; ++b) out[size_t(j + 1) * 3 + b] = t[255 - a][out[size_t(j + 1) * 3 + b]];
+        }
+        blendTextLayerRow(r.out.data() + r.from * 3, r.now.data() + r.from * 3, coverage.data() + r.from, r.pixels, shadow);
+        ASSERT_EQ(r.out, out) << "round " << round << ": " << r.pixels << " pixels from " << r.from << (shadow ? ", shadow" : "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WideAndPortable, BlendKernels, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Wide" : "Portable"; });
 
