@@ -187,38 +187,38 @@ ROW_CLONES void revealRow(uint8_t* out, uint8_t* mask, const uint8_t* now, int p
 }
 
 ROW_CLONES void fadeRow(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done,
-                               int pixels, int level) {
+                        int pixels, int level) {
     typedef int16_t I16x16 __attribute__((vector_size(32)));
     const I16x16 zero = {};
     const I16x16 lv = zero + static_cast<int16_t>(level), full = zero + 255;
-    const U8x16 spread[3] = {spread0, spread1, spread2};
     int j = 0;
     for (; j + 16 <= pixels; j += 16) {
         U8x16 m[3];
         maskBlocks(mask + j * 3, m);
-        const U8x16 flags = loadBytes(done + j);
         uint8_t* ob = out + j * 3;
+        uint8_t* fb = done + j * 3;
         for (int b = 0; b < 3; ++b) {
             I16x16 diff = lv - (I16x16)widen(m[b]);
             // Pixels already done, or not reached yet, stay; the others take the new picture by diff.
-            I16x16 stay = (I16x16)(widen(pickBytes(flags, spread[b])) != 0) | (I16x16)(diff <= 0);
+            const U8x16 flags = loadBytes(fb + 16 * b);
+            I16x16 stay = (I16x16)(widen(flags) != 0) | (I16x16)(diff <= 0);
             I16x16 w = diff & ~(I16x16)(diff < 0);
-            I16x16 over = (I16x16)(w > 255);
+            I16x16 over = (I16x16)(w > 254);
             U16x16 weight = (U16x16)((w & ~over) | (full & over));
             U16x16 mixed = div255Product(widen(loadBytes(now + j * 3 + 16 * b)) * weight) +
                            div255Product(widen(loadBytes(was + j * 3 + 16 * b)) * (255 - weight));
             U16x16 kept = widen(loadBytes(ob + 16 * b));
             storeBytes(ob + 16 * b, narrow((mixed & ~(U16x16)stay) | (kept & (U16x16)stay)));
+            storeBytes(fb + 16 * b, flags | narrow((U16x16)over & 1));
         }
-        for (int k = j; k < j + 16; ++k) done[k] |= !done[k] && level - mask[k * 3] > 254;
     }
     const auto& t = blendTable().t;
     for (; j < pixels; ++j) {
-        if (done[j]) continue;
+        if (done[j * 3]) continue;
         int diff = level - mask[j * 3];
         if (diff > 254) {
             std::memcpy(out + j * 3, now + j * 3, 3);
-            done[j] = 1;
+            std::memset(done + j * 3, 1, 3);
         } else if (diff > 0) {
             for (int b = 0; b < 3; ++b) out[j * 3 + b] = static_cast<uint8_t>(t[diff][now[j * 3 + b]] + t[255 - diff][was[j * 3 + b]]);
         }

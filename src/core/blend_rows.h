@@ -25,9 +25,9 @@ void multiplyRow(uint8_t* d, const uint8_t weights[3], int pixels);
 // Threshold: pixels whose mask value is at most level (0..254) take the new picture's bytes and their
 // mask value becomes 255, so that they are taken once.
 void revealRowAtLevel(uint8_t* out, uint8_t* mask, const uint8_t* now, int pixels, int level);
-// Fade: pixels whose done flag (one byte a pixel) is clear, with diff = level - mask value: diff > 254
-// takes the new picture's bytes and sets the flag; 0 < diff <= 254 gives
-// out = T[diff][now] + T[255 - diff][was]; the others stay.
+// Fade: pixels whose done flags (one byte per pixel byte, the three alike) are clear, with diff =
+// level - mask value: diff > 254 takes the new picture's bytes and sets the flags; 0 < diff <= 254
+// gives out = T[diff][now] + T[255 - diff][was]; the others stay.
 void fadeRowAtLevel(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done, int pixels,
                     int level);
 

@@ -174,14 +174,14 @@ void maskThreshold(Run& r, const std::string& maskTag) {
 void maskFade(Run& r, const std::string& maskTag) {
     tileMask(r, maskTag);
     Surface old = r.display;
-    std::vector<uint8_t> done(static_cast<size_t>(r.sw) * static_cast<size_t>(r.sh), 0);
+    std::vector<uint8_t> done(static_cast<size_t>(r.sw) * static_cast<size_t>(r.sh) * 3, 0);  // per pixel byte
     for (int64_t level = 1; level <= 511;) {
         uint32_t start = r.now();
         pumpOnce(r.e);
         const int pixels = r.area.right - r.area.left + 1;
         for (int y = r.area.top; y <= r.area.bottom; ++y)
             fadeRowAtLevel(r.display.at(r.area.left, y), old.at(r.area.left, y), r.scene.at(r.area.left, y),
-                           r.work.at(r.area.left, y), done.data() + static_cast<size_t>(y) * r.sw + r.area.left, pixels,
+                           r.work.at(r.area.left, y), done.data() + (static_cast<size_t>(y) * r.sw + r.area.left) * 3, pixels,
                            static_cast<int>(level));
         r.showArea(r.display);
         int64_t elapsed = static_cast<int64_t>(r.now() - start);

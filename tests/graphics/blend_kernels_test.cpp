@@ -147,13 +147,13 @@ struct TransitionRow {
         was = bytes(size_t(total) * 3);
         now = bytes(size_t(total) * 3);
         mask = bytes(size_t(total) * 3);
-        done.assign(size_t(total), 0);
+        done.assign(size_t(total) * 3, 0);
         for (int j = 0; j < total; ++j) {
             int kind = static_cast<int>(rng() % 4);
             if (kind == 0) mask[size_t(j) * 3] = rng() % 2 ? 0 : 255;
             else if (kind == 1) mask[size_t(j) * 3] = static_cast<uint8_t>(std::clamp(level - 256 + static_cast<int>(rng() % 4), 0, 255));
             else if (kind == 2) mask[size_t(j) * 3] = static_cast<uint8_t>(std::clamp(level + static_cast<int>(rng() % 3) - 1, 0, 255));
-            done[size_t(j)] = rng() % 4 == 0;
+            std::fill_n(done.begin() + j * 3, 3, uint8_t(rng() % 4 == 0));
         }
     }
 };
@@ -181,17 +181,17 @@ TEST(TransitionKernels, FadeBlendsByTheDistanceToTheLevel) {
         TransitionRow r(rng, 511);
         std::vector<uint8_t> out = r.out, done = r.done;
         for (int j = r.from; j < r.from + r.pixels; ++j) {
-            if (done[size_t(j)]) continue;
+            if (done[size_t(j) * 3]) continue;
             int diff = r.level - r.mask[size_t(j) * 3];
             for (int b = 0; b < 3; ++b) {
                 size_t k = size_t(j) * 3 + b;
                 if (diff > 254) out[k] = r.now[k];
                 else if (diff > 0) out[k] = static_cast<uint8_t>(t[diff][r.now[k]] + t[255 - diff][r.was[k]]);
             }
-            if (diff > 254) done[size_t(j)] = 1;
+            if (diff > 254) std::fill_n(done.begin() + j * 3, 3, uint8_t(1));
         }
         fadeRowAtLevel(r.out.data() + r.from * 3, r.was.data() + r.from * 3, r.now.data() + r.from * 3,
-                       r.mask.data() + r.from * 3, r.done.data() + r.from, r.pixels, r.level);
+                       r.mask.data() + r.from * 3, r.done.data() + r.from * 3, r.pixels, r.level);
         ASSERT_EQ(r.out, out) << "round " << round << ": " << r.pixels << " pixels from " << r.from << ", level " << r.level;
         ASSERT_EQ(r.done, done) << "round " << round;
     }
