@@ -69,6 +69,17 @@ void englishLine(Engine& e) {
     if (e.exec.waitResetRequested) resetGame(e);
 }
 
+// Whether the save point before the statement at scriptPos would never be read: its command is
+// remembered as one that leaves the page as it is, so the next statement takes the save point again
+// before anything can read this one. Not so while a handed-over wait is pending (return carries it
+// out), while a fatal error would save the last save point, or under the debug window's step pause.
+bool savePointUnread(Engine& e) {
+    const ExecState& x = e.exec;
+    if (x.waitPending || e.saves.errorSave || e.debug.windowOpen) return false;
+    const Decoded* d = findDecoded(e, e.src.scriptPos, DecodedKind::Command);
+    return d && d->leavesPage && d->userCount == x.userCommands.size();
+}
+
 }  // namespace
 
 void runTextLine(Engine& e) {
@@ -185,7 +196,7 @@ void executeScript(Engine& e, bool defineMode) {
         // The save point: the state at the start of an empty page. Blanks, separators, comments and
         // labels change nothing it holds, so the statement after them takes it.
         if (e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint &&
-            !startsNoStatement(c))
+            !startsNoStatement(c) && !savePointUnread(e))
             takeSavePoint(e);
         switch (c) {
         case '\0':
@@ -341,6 +352,7 @@ void runCommandStatement(Engine& e) {
     entry.fn = d.fn;
     entry.user = d.user;
     entry.userCount = static_cast<uint32_t>(e.exec.userCommands.size());
+    entry.leavesPage = d.fn && e.commands.leavesPage(d.fn);
     rememberDecoded(e, start, entry);
     runResolved(e, d);
 }
