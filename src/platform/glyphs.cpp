@@ -67,7 +67,6 @@ struct GlyphCache::Impl {
     std::vector<Face> faces;
     std::vector<std::string> files;
     std::unordered_map<uint64_t, GlyphCell> cells;
-    std::vector<uint8_t> work;
 
     int faceId(const std::string& nameSjis) {
         auto it = faceIds.find(nameSjis);
@@ -109,7 +108,7 @@ struct GlyphCache::Impl {
 
     // Draws one character white on black into the 3x work image at pen x (work pixels), `copies`
     // times one work pixel further right each (bold draws it twice).
-    void drawChar(Face& f, char32_t cp, int pen, int copies, int W, int H, bool bold, bool turn) {
+    void drawChar(Face& f, char32_t cp, int pen, int copies, bool bold, bool turn) {
         unsigned gi = glyphIndex(f, cp, !turn && turnVertical);
         if (FT_Load_Glyph(f.ft, gi, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0) return;
         FT_GlyphSlot slot = f.ft->glyph;
@@ -126,26 +125,21 @@ struct GlyphCache::Impl {
         // Upright characters advance along the row; turned ones stack down the cell.
         int top = (turn ? pen : ascent) - slot->bitmap_top;
         int left = (turn ? 0 : pen) + slot->bitmap_left;
-        // Each bitmap row is spread to one byte a pixel (0 or 255), then ORed into the work image at
-        // each copy's place, the part inside the image only.
-        std::vector<uint8_t>& row = rowBytes;
-        row.assign(bm.width, 0);
+        const int bytes = static_cast<int>((bm.width + 7) / 8);
         for (unsigned y = 0; y < bm.rows; ++y) {
             int wy = top + static_cast<int>(y);
-            if (wy < 0 || wy >= H) continue;
+            if (wy < 0 || wy >= work.height) continue;
             const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-            for (unsigned x = 0; x < bm.width; ++x) row[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-            uint8_t* out = work.data() + static_cast<size_t>(wy) * W;
-            for (int shift = 0; shift < copies; ++shift) {
-                int at = left + shift;
-                int from = std::max(0, -at), to = std::min(static_cast<int>(bm.width), W - at);
-                for (int x = from; x < to; ++x) out[at + x] |= row[static_cast<size_t>(x)];
+            for (int i = 0; i < bytes; ++i) {
+                // Bits past the bitmap's width are not part of the glyph.
+                int beyond = 8 * (i + 1) - static_cast<int>(bm.width);
+                uint8_t pixels = beyond > 0 ? static_cast<uint8_t>(src[i] & (0xFF << beyond)) : src[i];
+                if (pixels) work.orByte(wy, left + 8 * i, pixels, copies);
             }
         }
     }
 
-    std::vector<uint8_t> rowBytes;
-
+    WorkBits work;
     bool turnVertical = false;
 
     GlyphCell render(const GlyphRequest& r, Face& f) {
@@ -154,13 +148,13 @@ struct GlyphCache::Impl {
         bool usable = r.width > 0 && r.height > 0 && r.width <= maxCellSize && r.height <= maxCellSize;
         c.width = usable ? r.width : 0;
         c.height = usable ? r.height : 0;
-        c.coverage.assign(static_cast<size_t>(c.width) * c.height, 0);
+        c.coverage.resize(static_cast<size_t>(c.width) * c.height);
         if (!f.ft || c.width == 0 || c.height == 0) {
             spreadChannels(c);
             return c;
         }
         int W = 3 * c.width, H = 3 * c.height;
-        work.assign(static_cast<size_t>(W) * H, 0);
+        work.clear(W, H);
         if (f.width != static_cast<FT_UInt>(W) || f.height != static_cast<FT_UInt>(H)) {
             bool set = FT_Set_Pixel_Sizes(f.ft, static_cast<FT_UInt>(W), static_cast<FT_UInt>(H)) == 0;
             f.width = set ? static_cast<FT_UInt>(W) : 0;
@@ -173,10 +167,10 @@ struct GlyphCache::Impl {
         int pen = 0;
         for (char32_t cp : cps) {
             // Bold: a second copy one work pixel to the right.
-            drawChar(f, cp, pen, r.bold ? 2 : 1, W, H, r.bold, turn);
+            drawChar(f, cp, pen, r.bold ? 2 : 1, r.bold, turn);
             pen += turn ? H / 2 : W / (halfWidth ? 2 : 1);
         }
-        reduceThreeByThree(work.data(), c.width, c.height, c.coverage.data());
+        reduceThreeByThree(work, c.width, c.height, c.coverage.data());
         spreadChannels(c);
         return c;
     }
@@ -190,32 +184,99 @@ void spreadChannels(GlyphCell& c) {
         const uint8_t* cov = c.coverage.data() + size_t(y) * c.width;
         uint8_t* own = c.channels.data() + size_t(y) * n * 2;
         uint8_t* left = own + n;
-        uint8_t before = 0;
-        for (int x = 0; x < c.width; ++x) {
-            const uint8_t v = cov[x];
-            own[x * 3] = own[x * 3 + 1] = own[x * 3 + 2] = v;
-            left[x * 3] = left[x * 3 + 1] = left[x * 3 + 2] = before;
+        // A pixel's byte three times with one four-byte store, whose fourth byte the next pixel's
+        // store overwrites; the last pixel of the row a byte at a time.
+        uint32_t before = 0;
+        int x = 0;
+        for (; x + 1 < c.width; ++x) {
+            const uint32_t v = cov[x] * 0x010101u;
+            std::memcpy(own + x * 3, &v, 4);
+            std::memcpy(left + x * 3, &before, 4);
             before = v;
         }
-    }
-}
-
-void reduceThreeByThree(const uint8_t* work, int width, int height, uint8_t* out) {
-    const int stride = 3 * width;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* r0 = work + static_cast<size_t>(3 * y) * stride;
-        const uint8_t* r1 = r0 + stride;
-        const uint8_t* r2 = r1 + stride;
-        for (int x = 0; x < width; ++x) {
-            int i = 3 * x;
-            int sum = r0[i] + 2 * r0[i + 1] + r0[i + 2] + 2 * r1[i] + 4 * r1[i + 1] + 2 * r1[i + 2] + r2[i] +
-                      2 * r2[i + 1] + r2[i + 2];
-            out[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(sum >> 4);
+        if (x < c.width) {
+            own[x * 3] = own[x * 3 + 1] = own[x * 3 + 2] = cov[x];
+            left[x * 3] = left[x * 3 + 1] = left[x * 3 + 2] = static_cast<uint8_t>(before);
         }
     }
 }
 
-GlyphCache::GlyphCache() : impl_(std::make_unique<Impl>()) { FT_Init_FreeType(&impl_->lib); }
+void WorkBits::clear(int w, int h) {
+    width = w;
+    height = h;
+    words = (w + 64 + 63) / 64 + 2;
+    bits.assign(size_t(words) * size_t(h), 0);
+}
+
+void WorkBits::orByte(int y, int x, uint8_t pixels, int copies) {
+    uint64_t v = 0;
+    for (int s = 0; s < copies; ++s) v |= (uint64_t(pixels) << 56) >> s;
+    uint64_t* row = bits.data() + size_t(y) * size_t(words);
+    const long at = long(x) + 64;  // bit index in the row, margin included
+    if (at >= 0 && (at >> 6) + 1 < words) {
+        const int off = int(at & 63);
+        row[at >> 6] |= v >> off;
+        if (off) row[(at >> 6) + 1] |= v << (64 - off);
+        return;
+    }
+    // Far outside the cell (a glyph reaching beyond its margins): only the pixels within the row.
+    for (int k = 0; k < 8 + copies - 1; ++k) {
+        long p = at + k;
+        if ((v >> (63 - k) & 1) && p >= 0 && p < long(words) * 64) row[p >> 6] |= uint64_t(1) << (63 - (p & 63));
+    }
+}
+
+namespace {
+
+// Coverage of one 3x3 block by its lit pixels, indexed by the three rows' triples (top row in the
+// highest three bits, each triple's left pixel highest): corners weigh 1, edges 2, the centre 4,
+// out of 16.
+struct BlockCoverage {
+    uint8_t of[512];
+    BlockCoverage() {
+        for (int i = 0; i < 512; ++i) {
+            auto weight = [](int t) { return (t >> 2 & 1) + 2 * (t >> 1 & 1) + (t & 1); };
+            int k = weight(i >> 6) + 2 * weight(i >> 3 & 7) + weight(i & 7);
+            of[i] = static_cast<uint8_t>(255 * k >> 4);
+        }
+    }
+};
+
+// 64 pixels of a row from bit index `at` on, the first in the highest bit.
+inline uint64_t bitsFrom(const uint64_t* row, int at) {
+    const int w = at >> 6, off = at & 63;
+    return off ? (row[w] << off) | (row[w + 1] >> (64 - off)) : row[w];
+}
+
+}  // namespace
+
+void reduceThreeByThree(const WorkBits& work, int width, int height, uint8_t* out) {
+    static const BlockCoverage table;
+    const size_t stride = size_t(work.words);
+    for (int y = 0; y < height; ++y) {
+        const uint64_t* r0 = work.bits.data() + size_t(3 * y) * stride;
+        const uint64_t* r1 = r0 + stride;
+        const uint64_t* r2 = r1 + stride;
+        uint8_t* o = out + size_t(y) * size_t(width);
+        // 21 blocks of three pixels per 64-bit window.
+        for (int x = 0; x < width; x += 21) {
+            const int at = 3 * x + 64;
+            uint64_t a = bitsFrom(r0, at), b = bitsFrom(r1, at), c = bitsFrom(r2, at);
+            const int n = std::min(21, width - x);
+            for (int k = 0; k < n; ++k) {
+                o[x + k] = table.of[(a >> 61) << 6 | (b >> 61) << 3 | c >> 61];
+                a <<= 3;
+                b <<= 3;
+                c <<= 3;
+            }
+        }
+    }
+}
+
+GlyphCache::GlyphCache() : impl_(std::make_unique<Impl>()) {
+    FT_Init_FreeType(&impl_->lib);
+    impl_->cells.reserve(1024);  // a few pages of characters before the first rehash
+}
 
 GlyphCache::~GlyphCache() {
     for (Face& f : impl_->faces) {

@@ -43,7 +43,21 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The 3x work image a cell is drawn into: one bit a pixel, leftmost pixel in the highest bit, each
+// row with a margin of at least 64 pixels on either side, so a glyph's bitmap byte is ORed in with
+// two word operations and no test per pixel. Pixels outside width x height are never read.
+struct WorkBits {
+    int width = 0, height = 0;
+    int words = 0;  // per row
+    std::vector<uint64_t> bits;
+
+    void clear(int w, int h);
+    // Eight pixels (highest bit leftmost) ORed into row y from x on, `copies` times, each copy one
+    // pixel further right.
+    void orByte(int y, int x, uint8_t pixels, int copies);
+};
+
 // Fills channels from coverage.
 void spreadChannels(GlyphCell& c);
-// The 1-2-1 reduction of a 3x-sized 0/255 image (stride = 3 * width) into width * height coverage.
-void reduceThreeByThree(const uint8_t* work, int width, int height, uint8_t* out);
+// The 1-2-1 reduction of the 3 * width x 3 * height work image into width * height coverage.
+void reduceThreeByThree(const WorkBits& work, int width, int height, uint8_t* out);

@@ -21,8 +21,36 @@ TEST(Glyphs, ReductionWeighsCornersEdgesAndCentre) {
         {"a column", {1, 4, 7}, 255 * 8 / 16},
     };
     for (const Case& c : cases) {
-        uint8_t work[9] = {};
-        for (int i : c.lit) work[i] = 255;
+        WorkBits work;
+        work.clear(3, 3);
+        for (int i : c.lit) work.orByte(i / 3, i % 3, 0x80, 1);
+        uint8_t out = 0;
+        reduceThreeByThree(work, 1, 1, &out);
+        EXPECT_EQ(out, c.coverage) << c.what;
+    }
+}
+
+// Glyph bits that fall beside the cell, near or far, light nothing; those that reach into it do.
+TEST(Glyphs, WorkPixelsOutsideTheCellAreDropped) {
+    struct Case {
+        const char* what;
+        int x;
+        uint8_t pixels;
+        int copies;
+        int coverage;  // of the one-pixel cell
+    };
+    const Case cases[] = {
+        {"far left", -1000, 0xFF, 2, 0},
+        {"just left", -9, 0xFF, 2, 0},
+        {"bold copy reaches in", -8, 0x01, 2, 255 * 1 / 16},
+        {"overlapping the left edge", -6, 0xFF, 1, 255 * 3 / 16},
+        {"right of the cell", 3, 0xFF, 2, 0},
+        {"far right", 5000, 0xFF, 2, 0},
+    };
+    for (const Case& c : cases) {
+        WorkBits work;
+        work.clear(3, 3);
+        work.orByte(0, c.x, c.pixels, c.copies);
         uint8_t out = 0;
         reduceThreeByThree(work, 1, 1, &out);
         EXPECT_EQ(out, c.coverage) << c.what;

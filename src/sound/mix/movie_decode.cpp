@@ -2,6 +2,8 @@
 // by its path. Every failure of the library becomes an empty result, never a crash.
 #include "sound/mix/movie_decode.h"
 
+#include "sound/mix/picture_convert.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -93,6 +95,10 @@ struct Demuxer {
         const AVCodec* dec = nullptr;
         stream = av_find_best_stream(fmt, type, -1, -1, &dec, 0);
         if (stream < 0 || !dec) return fail(error, type == AVMEDIA_TYPE_VIDEO ? "no video stream" : "no sound stream");
+        // Picture and sound each read the file on their own: each reader skips the other's packets
+        // unread instead of copying and parsing them only to drop them.
+        for (unsigned i = 0; i < fmt->nb_streams; ++i)
+            if (static_cast<int>(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
         codec = avcodec_alloc_context3(dec);
         if (!codec || avcodec_parameters_to_context(codec, fmt->streams[stream]->codecpar) < 0)
             return fail(error, "the stream's codec cannot be set up");
@@ -246,6 +252,11 @@ void MovieVideo::convert(uint8_t* dst, int stride, int w, int h) {
     MovieVideoImpl& m = *impl_;
     if (!m.haveCurrent || w <= 0 || h <= 0) return;
     AVFrame* f = m.current;
+    // A picture shown at its own size takes the direct converter, when the processor has it.
+    if (f->format == AV_PIX_FMT_YUV420P && w == f->width && h == f->height) {
+        const YuvPicture p{{f->data[0], f->data[1], f->data[2]}, {f->linesize[0], f->linesize[1], f->linesize[2]}, w, h};
+        if (convertYuv420ToBgr(p, dst, stride)) return;
+    }
     m.sws = sws_getCachedContext(m.sws, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
                                  AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m.sws) return;
