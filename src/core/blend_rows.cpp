@@ -5,6 +5,7 @@
 // (the error, x * 127 / (255 << 23), stays below 1/255), so the products are floored as the table's.
 #include "core/blend_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/surface.h"
@@ -133,6 +134,129 @@ KERNEL void multiplyRowFrom(int j, uint8_t* d, const uint8_t weights[3], int pix
     }
     const auto& t = blendTable().t;
     for (int k = j * 3; k < pixels * 3; ++k) d[k] = t[weights[k % 3]][d[k]];
+}
+
+// The mask transitions and the text layer go 16 pixels at a time in this one form; on x86-64 it is
+// also built for AVX2, where the 16-bit lanes of a block fit one register.
+#if WIDE_KERNELS
+#define ROW_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#else
+#define ROW_CLONES
+#endif
+
+// x / 255 floored for a product of two bytes (x <= 255 * 255), in 16-bit lanes throughout.
+KERNEL U16x16 div255Product(U16x16 x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// The blue-byte places of the three 16-byte blocks of 16 pixels.
+const U8x16 blue0 = {255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255};
+const U8x16 blue1 = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0};
+const U8x16 blue2 = {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0};
+// One byte per pixel spread over the pixel's three bytes, for the three blocks of 16 pixels.
+const U8x16 spread0 = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5};
+const U8x16 spread1 = {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10};
+const U8x16 spread2 = {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15};
+
+// The mask values of 16 pixels spread over their three bytes, as the three blocks.
+KERNEL void maskBlocks(const uint8_t* mb, U8x16 m[3]) {
+    m[0] = pickBytes(loadBytes(mb), pick0);
+    m[1] = pickBytes(loadBytes(mb + 15), pick1);
+    m[2] = pickBytes(loadBytes(mb + 30), pick2);
+}
+
+ROW_CLONES void revealRow(uint8_t* out, uint8_t* mask, const uint8_t* now, int pixels, int level) {
+    const U8x16 lv = splat(static_cast<uint8_t>(level)), blue[3] = {blue0, blue1, blue2};
+    int j = 0;
+    for (; j + 16 <= pixels; j += 16) {
+        uint8_t* mb = mask + j * 3;
+        U8x16 m[3], take[3];
+        maskBlocks(mb, m);
+        for (int b = 0; b < 3; ++b) take[b] = (U8x16)(m[b] <= lv);
+        if (allBytesAre(take[0] | take[1] | take[2], 0)) continue;  // nothing reaches the level here
+        uint8_t* ob = out + j * 3;
+        const uint8_t* nb = now + j * 3;
+        for (int b = 0; b < 3; ++b) {
+            storeBytes(ob + 16 * b, (loadBytes(nb + 16 * b) & take[b]) | (loadBytes(ob + 16 * b) & ~take[b]));
+            storeBytes(mb + 16 * b, loadBytes(mb + 16 * b) | (take[b] & blue[b]));
+        }
+    }
+    for (; j < pixels; ++j) {
+        if (mask[j * 3] > level) continue;
+        std::memcpy(out + j * 3, now + j * 3, 3);
+        mask[j * 3] = 255;
+    }
+}
+
+ROW_CLONES void fadeRow(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done,
+                        int pixels, int level) {
+    typedef int16_t I16x16 __attribute__((vector_size(32)));
+    const I16x16 zero = {};
+    const I16x16 lv = zero + static_cast<int16_t>(level), full = zero + 255;
+    int j = 0;
+    for (; j + 16 <= pixels; j += 16) {
+        U8x16 m[3];
+        maskBlocks(mask + j * 3, m);
+        uint8_t* ob = out + j * 3;
+        uint8_t* fb = done + j * 3;
+        for (int b = 0; b < 3; ++b) {
+            I16x16 diff = lv - (I16x16)widen(m[b]);
+            // Pixels already done, or not reached yet, stay; the others take the new picture by diff.
+            const U8x16 flags = loadBytes(fb + 16 * b);
+            I16x16 stay = (I16x16)(widen(flags) != 0) | (I16x16)(diff <= 0);
+            I16x16 w = diff & ~(I16x16)(diff < 0);
+            I16x16 over = (I16x16)(w > 254);
+            U16x16 weight = (U16x16)((w & ~over) | (full & over));
+            U16x16 mixed = div255Product(widen(loadBytes(now + j * 3 + 16 * b)) * weight) +
+                           div255Product(widen(loadBytes(was + j * 3 + 16 * b)) * (255 - weight));
+            U16x16 kept = widen(loadBytes(ob + 16 * b));
+            storeBytes(ob + 16 * b, narrow((mixed & ~(U16x16)stay) | (kept & (U16x16)stay)));
+            storeBytes(fb + 16 * b, flags | narrow((U16x16)over & 1));
+        }
+    }
+    const auto& t = blendTable().t;
+    for (; j < pixels; ++j) {
+        if (done[j * 3]) continue;
+        int diff = level - mask[j * 3];
+        if (diff > 254) {
+            std::memcpy(out + j * 3, now + j * 3, 3);
+            std::memset(done + j * 3, 1, 3);
+        } else if (diff > 0) {
+            for (int b = 0; b < 3; ++b) out[j * 3 + b] = static_cast<uint8_t>(t[diff][now[j * 3 + b]] + t[255 - diff][was[j * 3 + b]]);
+        }
+    }
+}
+
+ROW_CLONES void textLayerRow(uint8_t* d, const uint8_t* colour, const uint8_t* coverage, int pixels, bool rightShadow) {
+    const U8x16 spread[3] = {spread0, spread1, spread2};
+    const U8x16 toRight = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+    int j = 0;
+    for (; j + 16 <= pixels; j += 16) {
+        const U8x16 a = loadBytes(coverage + j);
+        U8x16 left = {};
+        if (rightShadow) {
+            left = pickBytes(a, toRight);
+            left[0] = j > 0 ? coverage[j - 1] : 0;
+        }
+        if (allBytesAre(a | left, 0)) continue;  // no text and no shadow here
+        uint8_t* db = d + j * 3;
+        for (int b = 0; b < 3; ++b) {
+            const U16x16 own = widen(pickBytes(a, spread[b]));
+            U16x16 v = div255Product(widen(loadBytes(db + 16 * b)) * (255 - widen(pickBytes(left, spread[b]))));
+            U16x16 lit = widen(loadBytes(colour + j * 3 + 16 * b)) + div255Product(v * (255 - own));
+            lit = (lit & ~(U16x16)(lit > 255)) | (255 & (U16x16)(lit > 255));
+            const U16x16 inked = (U16x16)(own != 0);
+            storeBytes(db + 16 * b, narrow((lit & inked) | (v & ~inked)));
+        }
+    }
+    const auto& t = blendTable().t;
+    for (; j < pixels; ++j) {
+        uint8_t* q = d + j * 3;
+        const int ap = rightShadow && j > 0 ? coverage[j - 1] : 0, a = coverage[j];
+        for (int b = 0; b < 3; ++b) {
+            int v = t[255 - ap][q[b]];
+            if (a) v = std::min(255, colour[j * 3 + b] + t[255 - a][v]);
+            q[b] = static_cast<uint8_t>(v);
+        }
+    }
 }
 
 PORTABLE_CLONES void maskedRowPortable(uint8_t* d, const uint8_t* c, const uint8_t* m, int pixels, int alpha) {
@@ -297,6 +421,19 @@ void blendConstantRowInto(uint8_t* out, const uint8_t* s, const uint8_t* d, int 
     if (wideKernels) return constantRowIntoWide(out, s, d, keep, bytes, parity);
 #endif
     constantRowIntoPortable(out, s, d, keep, bytes, parity);
+}
+
+void revealRowAtLevel(uint8_t* out, uint8_t* mask, const uint8_t* now, int pixels, int level) {
+    revealRow(out, mask, now, pixels, level);
+}
+
+void fadeRowAtLevel(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done, int pixels,
+                    int level) {
+    fadeRow(out, was, now, mask, done, pixels, level);
+}
+
+void blendTextLayerRow(uint8_t* d, const uint8_t* colour, const uint8_t* coverage, int pixels, bool rightShadow) {
+    textLayerRow(d, colour, coverage, pixels, rightShadow);
 }
 
 void multiplyRow(uint8_t* d, const uint8_t weights[3], int pixels) {

@@ -21,6 +21,21 @@ void blendConstantRowInto(uint8_t* out, const uint8_t* s, const uint8_t* d, int 
 // in the pixels' byte order: blue, green, red).
 void multiplyRow(uint8_t* d, const uint8_t weights[3], int pixels);
 
+// The mask transitions, over `pixels` pixels of a row whose mask values are the blue bytes mask[3j].
+// Threshold: pixels whose mask value is at most level (0..254) take the new picture's bytes and their
+// mask value becomes 255, so that they are taken once.
+void revealRowAtLevel(uint8_t* out, uint8_t* mask, const uint8_t* now, int pixels, int level);
+// Fade: pixels whose done flags (one byte per pixel byte, the three alike) are clear, with diff =
+// level - mask value: diff > 254 takes the new picture's bytes and sets the flags; 0 < diff <= 254
+// gives out = T[diff][now] + T[255 - diff][was]; the others stay.
+void fadeRowAtLevel(uint8_t* out, const uint8_t* was, const uint8_t* now, const uint8_t* mask, uint8_t* done, int pixels,
+                    int level);
+
+// The message window's text layer over `pixels` pixels of a row: pixel j, first darkened by its
+// left neighbour's coverage when rightShadow (d = T[255 - a(j-1)][d]; the first pixel has none),
+// becomes min(255, colour + T[255 - a(j)][d]) where its coverage a(j) is not zero.
+void blendTextLayerRow(uint8_t* d, const uint8_t* colour, const uint8_t* coverage, int pixels, bool rightShadow);
+
 // For tests: false makes the kernels use their portable form even where the processor has wider
 // registers (the results are the same).
 void useWideBlendKernels(bool on);

@@ -66,8 +66,19 @@ struct Span {
 
 // Alpha pictures: the mask's blue byte is the weight of the target, for all three channels.
 void alphaBlend(const Span& s, int alpha) {
+    const int bytes = s.w * 3;
     for (int i = 0; i < s.h; ++i) {
         const uint8_t* row = s.srcRow(i);
+        if (i + 2 < s.h) {
+            // Rows lie a stride apart (bottom-up): the spans two rows on are fetched while this one blends.
+            const uint8_t* next = s.srcRow(i + 2);
+            uint8_t* nextDst = s.dstRow(i + 2);
+            for (int k = 0; k < bytes; k += 64) {
+                __builtin_prefetch(next + s.sx * 3 + k);
+                __builtin_prefetch(next + s.mx * 3 + k);
+                __builtin_prefetch(nextDst + k, 1);
+            }
+        }
         blendMaskedRow(s.dstRow(i), row + s.sx * 3, row + s.mx * 3, s.w, alpha);
     }
 }

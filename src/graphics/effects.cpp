@@ -157,16 +157,10 @@ void maskThreshold(Run& r, const std::string& maskTag) {
     for (int64_t level = 1; level < 255;) {
         uint32_t start = r.now();
         pumpOnce(r.e);
-        for (int y = r.area.top; y <= r.area.bottom; ++y) {
-            uint8_t* m = r.work.at(r.area.left, y);
-            uint8_t* out = r.display.at(r.area.left, y);
-            const uint8_t* now = r.scene.at(r.area.left, y);
-            for (int x = r.area.left; x <= r.area.right; ++x, m += 3, out += 3, now += 3)
-                if (m[0] <= level) {
-                    out[0] = now[0]; out[1] = now[1]; out[2] = now[2];
-                    m[0] = 255;
-                }
-        }
+        const int pixels = r.area.right - r.area.left + 1;
+        for (int y = r.area.top; y <= r.area.bottom; ++y)
+            revealRowAtLevel(r.display.at(r.area.left, y), r.work.at(r.area.left, y), r.scene.at(r.area.left, y), pixels,
+                             static_cast<int>(level));
         r.showArea(r.display);
         int64_t u = static_cast<int64_t>(r.now() - start) / slice;
         if (u == 0) {
@@ -179,29 +173,16 @@ void maskThreshold(Run& r, const std::string& maskTag) {
 
 void maskFade(Run& r, const std::string& maskTag) {
     tileMask(r, maskTag);
-    const BlendTable& bt = blendTable();
     Surface old = r.display;
-    std::vector<uint8_t> done(static_cast<size_t>(r.sw) * static_cast<size_t>(r.sh), 0);
+    std::vector<uint8_t> done(static_cast<size_t>(r.sw) * static_cast<size_t>(r.sh) * 3, 0);  // per pixel byte
     for (int64_t level = 1; level <= 511;) {
         uint32_t start = r.now();
         pumpOnce(r.e);
-        for (int y = r.area.top; y <= r.area.bottom; ++y) {
-            const uint8_t* m = r.work.at(r.area.left, y);
-            const uint8_t* was = old.at(r.area.left, y);
-            const uint8_t* now = r.scene.at(r.area.left, y);
-            uint8_t* out = r.display.at(r.area.left, y);
-            uint8_t* flag = done.data() + static_cast<size_t>(y) * r.sw + r.area.left;
-            for (int x = r.area.left; x <= r.area.right; ++x, m += 3, was += 3, now += 3, out += 3, ++flag) {
-                if (*flag) continue;
-                int64_t diff = level - m[0];
-                if (diff > 254) {
-                    out[0] = now[0]; out[1] = now[1]; out[2] = now[2];
-                    *flag = 1;
-                } else if (diff > 0) {
-                    for (int k = 0; k < 3; ++k) out[k] = static_cast<uint8_t>(bt.t[diff][now[k]] + bt.t[255 - diff][was[k]]);
-                }
-            }
-        }
+        const int pixels = r.area.right - r.area.left + 1;
+        for (int y = r.area.top; y <= r.area.bottom; ++y)
+            fadeRowAtLevel(r.display.at(r.area.left, y), old.at(r.area.left, y), r.scene.at(r.area.left, y),
+                           r.work.at(r.area.left, y), done.data() + (static_cast<size_t>(y) * r.sw + r.area.left) * 3, pixels,
+                           static_cast<int>(level));
         r.showArea(r.display);
         int64_t elapsed = static_cast<int64_t>(r.now() - start);
         int64_t w = r.d > 0 ? elapsed * 512 / r.d : 512;

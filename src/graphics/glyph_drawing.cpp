@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+// The vector helpers never cross a call boundary, so the vector ABI does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -24,54 +24,55 @@ inline void blendByte(uint8_t& screen, uint8_t& layer, unsigned colour, unsigned
     screen = static_cast<uint8_t>(t + div255(d * (255u - a)));
 }
 
-#if defined(__SSE2__)
-inline __m128i div255x8(__m128i v) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)), 8);
-}
-
-// blendByte for eight bytes widened to 16 bits (the products fit: 255 * 255 + 256 < 65536).
-inline void blendHalf(__m128i c, __m128i a, __m128i ap, __m128i s, __m128i& t, __m128i& out) {
-    const __m128i full = _mm_set1_epi16(255);
-    t = div255x8(_mm_mullo_epi16(c, a));
-    __m128i d = div255x8(_mm_mullo_epi16(s, _mm_sub_epi16(full, ap)));
-    out = _mm_add_epi16(t, div255x8(_mm_mullo_epi16(d, _mm_sub_epi16(full, a))));
-}
+// Sixteen channel bytes at a time in 16-bit lanes through the compiler's vector types; on x86-64 also
+// built for AVX2, where the sixteen lanes fit one register. The products fit 16 bits (255 * 255 +
+// 256 < 65536), so div255 is exact in the lanes.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GLYPH_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GLYPH_CLONES
 #endif
+typedef uint8_t U8x16 __attribute__((vector_size(16)));
+typedef uint16_t U16x16 __attribute__((vector_size(32)));
+
+inline __attribute__((always_inline)) U8x16 load16(const uint8_t* p) {
+    U8x16 v;
+    std::memcpy(&v, p, 16);
+    return v;
+}
+inline __attribute__((always_inline)) void store16(uint8_t* p, U8x16 v) { std::memcpy(p, &v, 16); }
+inline __attribute__((always_inline)) U16x16 wide(U8x16 v) { return __builtin_convertvector(v, U16x16); }
+inline __attribute__((always_inline)) U16x16 div255Lanes(U16x16 v) { return (v + 1 + (v >> 8)) >> 8; }
+inline __attribute__((always_inline)) bool allZero(U8x16 v) {
+    uint64_t q[2];
+    std::memcpy(q, &v, 16);
+    return (q[0] | q[1]) == 0;
+}
 
 // blendByte over n channel bytes of one row, passing over screen blocks without coverage. With
 // wholeBlocks, the last block may reach past n (up to 16): the coverage beyond the cell is zero
 // there, which leaves those screen bytes as they are, and the layer keeps its bytes there.
-inline void blendBytes(uint8_t* screen, uint8_t* layer, const uint8_t* colour, const uint8_t* a, const uint8_t* ap,
-                       int n, bool wholeBlocks) {
+GLYPH_CLONES void blendBytes(uint8_t* screen, uint8_t* layer, const uint8_t* colour, const uint8_t* a, const uint8_t* ap,
+                             int n, bool wholeBlocks) {
     int k = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    int blocks = wholeBlocks ? (n + 15) & ~15 : n & ~15;
+    const int blocks = wholeBlocks ? (n + 15) & ~15 : n & ~15;
     for (; k < blocks; k += 16) {
-        bool partial = k + 16 > n;
+        const bool partial = k + 16 > n;
         if (partial) std::memset(layer + k, 0, size_t(n - k));
-        __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
-        __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ap + k));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(A, P), zero)) == 0xFFFF) {
-            if (!partial) _mm_storeu_si128(reinterpret_cast<__m128i*>(layer + k), zero);
+        const U8x16 A = load16(a + k), P = load16(ap + k);
+        if (allZero(A | P)) {
+            if (!partial) store16(layer + k, U8x16{});
             continue;
         }
-        __m128i C = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + k));
-        __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(screen + k));
-        __m128i tLo, tHi, oLo, oHi;
-        blendHalf(_mm_unpacklo_epi8(C, zero), _mm_unpacklo_epi8(A, zero), _mm_unpacklo_epi8(P, zero),
-                  _mm_unpacklo_epi8(S, zero), tLo, oLo);
-        blendHalf(_mm_unpackhi_epi8(C, zero), _mm_unpackhi_epi8(A, zero), _mm_unpackhi_epi8(P, zero),
-                  _mm_unpackhi_epi8(S, zero), tHi, oHi);
-        __m128i T = _mm_packus_epi16(tLo, tHi);
+        const U16x16 wa = wide(A);
+        const U16x16 t = div255Lanes(wide(load16(colour + k)) * wa);
+        const U16x16 d = div255Lanes(wide(load16(screen + k)) * (255 - wide(P)));
+        U8x16 T = __builtin_convertvector(t, U8x16);
         // Past n the coverage is zero, so T is zero there: adding keeps the layer's own bytes.
-        if (partial) T = _mm_add_epi8(T, _mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + k)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(layer + k), T);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(screen + k), _mm_packus_epi16(oLo, oHi));
+        if (partial) T += load16(layer + k);
+        store16(layer + k, T);
+        store16(screen + k, __builtin_convertvector(t + div255Lanes(d * (255 - wa)), U8x16));
     }
-#else
-    (void)wholeBlocks;
-#endif
     for (; k < n; ++k) blendByte(screen[k], layer[k], colour[k], a[k], ap[k]);
 }
 

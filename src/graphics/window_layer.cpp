@@ -31,7 +31,6 @@ void drawTextLayer(Engine& e, Surface& s, const Rect& r) {
     const TextLayer& L = e.text.layer;
     const TextStyle& st = e.text.style;
     bool shadow = e.text.window.shadow;
-    const auto& T = blendTable().t;
     Rect c{r.left, r.top, std::min(r.right, L.width - 1), std::min(r.bottom, L.height - 1)};
     if (c.empty()) return;
     auto inside = [&](int x, int y) { return x >= c.left && x <= c.right && y >= c.top && y <= c.bottom; };
@@ -43,22 +42,9 @@ void drawTextLayer(Engine& e, Surface& s, const Rect& r) {
             }
     }
     for (int y = c.top; y <= c.bottom; ++y) {
-        const uint8_t* cov = &L.coverage[size_t(y) * L.width];
-        const uint8_t* col = &L.colour[(size_t(y) * L.width) * 3];
-        uint8_t* p = s.row(y);
-        for (int x = c.left; x <= c.right; ++x) {
-            uint64_t eight;
-            if (x + 8 <= c.right + 1 && (std::memcpy(&eight, cov + x, 8), eight == 0)) {
-                x += 7;  // eight pixels without text
-                continue;
-            }
-            uint8_t a = cov[x];
-            if (!a) continue;
-            const uint8_t* keep = T[255 - a];
-            uint8_t* q = p + x * 3;
-            for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>(std::min(255, col[x * 3 + k] + keep[q[k]]));
-            if (shadow && !st.shadowOffsetSet && x + 1 <= c.right) darken(s, x + 1, y, a);
-        }
+        const size_t at = size_t(y) * L.width + c.left;
+        blendTextLayerRow(s.row(y) + c.left * 3, &L.colour[at * 3], &L.coverage[at], c.right - c.left + 1,
+                          shadow && !st.shadowOffsetSet);
     }
 }
 

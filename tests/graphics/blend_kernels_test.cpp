@@ -128,6 +128,104 @@ TEST_P(BlendKernels, MultipliedRowsMatchTheTable) {
     }
 }
 
+// The mask transitions' rows against the pixel-at-a-time rules, on part of a longer row (the bytes
+// around it stay), with mask values crowding the level and the extremes.
+struct TransitionRow {
+    int total, from, pixels, level;
+    std::vector<uint8_t> out, was, now, mask, done;
+    TransitionRow(std::mt19937& rng, int maxLevel) {
+        total = 1 + static_cast<int>(rng() % 90);
+        from = static_cast<int>(rng() % total);
+        pixels = static_cast<int>(rng() % (total - from + 1));
+        level = 1 + static_cast<int>(rng() % maxLevel);
+        auto bytes = [&](size_t n) {
+            std::vector<uint8_t> v(n);
+            for (uint8_t& b : v) b = static_cast<uint8_t>(rng());
+            return v;
+        };
+        out = bytes(size_t(total) * 3);
+        was = bytes(size_t(total) * 3);
+        now = bytes(size_t(total) * 3);
+        mask = bytes(size_t(total) * 3);
+        done.assign(size_t(total) * 3, 0);
+        for (int j = 0; j < total; ++j) {
+            int kind = static_cast<int>(rng() % 4);
+            if (kind == 0) mask[size_t(j) * 3] = rng() % 2 ? 0 : 255;
+            else if (kind == 1) mask[size_t(j) * 3] = static_cast<uint8_t>(std::clamp(level - 256 + static_cast<int>(rng() % 4), 0, 255));
+            else if (kind == 2) mask[size_t(j) * 3] = static_cast<uint8_t>(std::clamp(level + static_cast<int>(rng() % 3) - 1, 0, 255));
+            std::fill_n(done.begin() + j * 3, 3, uint8_t(rng() % 4 == 0));
+        }
+    }
+};
+
+TEST(TransitionKernels, ThresholdRevealsPixelsAtOrBelowTheLevelOnce) {
+    std::mt19937 rng(41);
+    for (int round = 0; round < 500; ++round) {
+        TransitionRow r(rng, 254);
+        std::vector<uint8_t> out = r.out, mask = r.mask;
+        for (int j = r.from; j < r.from + r.pixels; ++j)
+            if (mask[size_t(j) * 3] <= r.level) {
+                for (int b = 0; b < 3; ++b) out[size_t(j) * 3 + b] = r.now[size_t(j) * 3 + b];
+                mask[size_t(j) * 3] = 255;
+            }
+        revealRowAtLevel(r.out.data() + r.from * 3, r.mask.data() + r.from * 3, r.now.data() + r.from * 3, r.pixels, r.level);
+        ASSERT_EQ(r.out, out) << "round " << round << ": " << r.pixels << " pixels from " << r.from << ", level " << r.level;
+        ASSERT_EQ(r.mask, mask) << "round " << round;
+    }
+}
+
+TEST(TransitionKernels, FadeBlendsByTheDistanceToTheLevel) {
+    std::mt19937 rng(42);
+    const auto& t = blendTable().t;
+    for (int round = 0; round < 500; ++round) {
+        TransitionRow r(rng, 511);
+        std::vector<uint8_t> out = r.out, done = r.done;
+        for (int j = r.from; j < r.from + r.pixels; ++j) {
+            if (done[size_t(j) * 3]) continue;
+            int diff = r.level - r.mask[size_t(j) * 3];
+            for (int b = 0; b < 3; ++b) {
+                size_t k = size_t(j) * 3 + b;
+                if (diff > 254) out[k] = r.now[k];
+                else if (diff > 0) out[k] = static_cast<uint8_t>(t[diff][r.now[k]] + t[255 - diff][r.was[k]]);
+            }
+            if (diff > 254) std::fill_n(done.begin() + j * 3, 3, uint8_t(1));
+        }
+        fadeRowAtLevel(r.out.data() + r.from * 3, r.was.data() + r.from * 3, r.now.data() + r.from * 3,
+                       r.mask.data() + r.from * 3, r.done.data() + r.from * 3, r.pixels, r.level);
+        ASSERT_EQ(r.out, out) << "round " << round << ": " << r.pixels << " pixels from " << r.from << ", level " << r.level;
+        ASSERT_EQ(r.done, done) << "round " << round;
+    }
+}
+
+// The text layer's rows against the window's pixel-at-a-time rule: each lit pixel blends its colour
+// and then darkens the next pixel of the row by its coverage (the shadow to the right).
+TEST(TextLayerKernel, MatchesThePixelRuleWithAndWithoutTheShadow) {
+    std::mt19937 rng(43);
+    const auto& t = blendTable().t;
+    for (int round = 0; round < 600; ++round) {
+        TransitionRow r(rng, 254);
+        std::vector<uint8_t> coverage(size_t(r.total));
+        for (uint8_t& a : coverage) {
+            int kind = static_cast<int>(rng() % 3);
+            a = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(rng());
+        }
+        bool shadow = rng() % 2;
+        std::vector<uint8_t> out = r.out;
+        for (int j = r.from; j < r.from + r.pixels; ++j) {
+            int a = coverage[size_t(j)];
+            if (!a) continue;
+            for (int b = 0; b < 3; ++b) {
+                uint8_t& q = out[size_t(j) * 3 + b];
+                q = static_cast<uint8_t>(std::min(255, r.now[size_t(j) * 3 + b] + t[255 - a][q]));
+            }
+            if (shadow && j + 1 < r.from + r.pixels)
+                for (int b = 0; b < 3; ++b) out[size_t(j + 1) * 3 + b] = t[255 - a][out[size_t(j + 1) * 3 + b]];
+        }
+        blendTextLayerRow(r.out.data() + r.from * 3, r.now.data() + r.from * 3, coverage.data() + r.from, r.pixels, shadow);
+        ASSERT_EQ(r.out, out) << "round " << round << ": " << r.pixels << " pixels from " << r.from << (shadow ? ", shadow" : "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(WideAndPortable, BlendKernels, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Wide" : "Portable"; });
 
