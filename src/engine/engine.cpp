@@ -30,10 +30,18 @@ Rect pasteMovieFrame(MovieState& mv, Surface& c) {
     return {left, top, right - 1, bottom - 1};
 }
 
+uint32_t mixerMs(uint64_t frames) { return static_cast<uint32_t>(frames * 1000 / kMixRate); }
+
+uint32_t movieNowMs(Engine& e, const MovieState& mv) {
+    uint64_t played;
+    if (mv.soundClock && e.platform.audioPlayedFrames(played)) return mixerMs(played);
+    return e.platform.nowMs();
+}
+
 void holdMovie(Engine& e, bool hold) {
     MovieState& mv = e.sound.movie;
     if (!mv.video || mv.held == hold) return;
-    const uint32_t now = e.platform.nowMs();
+    const uint32_t now = movieNowMs(e, mv);
     if (hold) {
         mv.heldAtMs = now;
     } else {

@@ -97,6 +97,11 @@ void presentToWindow(Engine& e, const Surface& s, const Rect& r);
 // Draws the movie's current picture onto the window's picture at the movie's rectangle; the part of
 // the screen it covers (empty when it lies outside).
 Rect pasteMovieFrame(MovieState& mv, Surface& onto);
+// The clock a movie's pictures are timed on: the platform clock, or with `soundClock` the
+// milliseconds of mixer output the sound card has played, so the pictures keep to the sound heard.
+uint32_t movieNowMs(Engine& e, const MovieState& mv);
+// The milliseconds of mixer output in `frames` frames, on the movie clock's scale.
+uint32_t mixerMs(uint64_t frames);
 // Pauses a playing movie, picture and sound, while the display changes (full screen and back), and
 // lets it go on where it was afterwards.
 void holdMovie(Engine& e, bool hold);

@@ -72,7 +72,10 @@ struct MovieState {
     int x = 0, y = 0, width = 0, height = 0;  // where the picture goes, in screen pixels
     std::string path;         // the file played (the sound is reopened from it at each pass)
     int file = -1;            // the loose file, held open while it plays: path names it by this descriptor
-    uint32_t startMs = 0;     // platform clock at the start of the current pass
+    // The pictures follow the sound card's place in the movie's sound (a window with a sound card and
+    // a movie with sound) instead of the platform clock: see movieNowMs.
+    bool soundClock = false;
+    uint32_t startMs = 0;     // the movie's clock at the start of the current pass
     bool framePending = false;  // a decoded picture waits for its time
     bool lastShown = false;     // the pass's last picture is shown; the pass ends when it has lasted
     uint32_t passEndsMs = 0;    // then: when the pass ends (the last picture's time and length)

@@ -183,6 +183,10 @@ public:
     virtual void setCursor(const CursorImage* image) = 0;
     // Starts pulling the engine's mixer (null: stop pulling; the output plays silence).
     virtual void startAudio(AudioSource* source) { (void)source; }
+    // How many of the frames pulled from the audio source the sound card has played by now (those
+    // handed to it less what its buffer still holds); false when no sound card plays them (headless,
+    // or no device), so that the platform clock is the only clock.
+    virtual bool audioPlayedFrames(uint64_t& frames) { (void)frames; return false; }
     // The author's debug window, a second window placed below the main one: a text field (Shift-JIS)
     // and the "ステップ実行" check box, which starts unticked each time the window opens. Its close
     // box comes back as an Event of type DebugClosed.

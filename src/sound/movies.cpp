@@ -1,7 +1,8 @@
 // Movies: `avi`, `mpegplay`, `mpegplay2` and `movie`. The picture is decoded a frame at a time and
-// drawn over the window's picture at the movie's rectangle when the frame's time comes on the
-// platform clock (the virtual clock headless, which also pulls the mixer, so picture and sound keep
-// step); the sound plays through the mixer at the music volume. A blocking movie runs its own wait
+// drawn over the window's picture at the movie's rectangle when the frame's time comes on the movie's
+// clock: in a window whose sound card plays the movie's sound, the sound the card has played; else
+// the platform clock (the virtual clock headless, which also pulls the mixer, so picture and sound
+// keep step there too). The sound plays through the mixer at the music volume. A blocking movie runs its own wait
 // loop; an asynchronous one is moved on by the 30 ms timer.
 #include <unistd.h>
 
@@ -67,9 +68,11 @@ bool reached(const MovieState& mv, double ms, uint32_t now) {
 // last pass ended, so that neither drifts from the other however many times it loops.
 bool restartPass(Engine& e, MovieState& mv) {
     if (!mv.video->rewind()) return false;
-    mv.startMs = mv.passEndsMs;
     mv.lastShown = mv.framePending = false;
-    e.sound.mixer->setStream(StreamMovie, openMovieAudio(MovieInput{mv.path, nullptr}, false));
+    const uint64_t soundStart = e.sound.mixer->setStream(StreamMovie, openMovieAudio(MovieInput{mv.path, nullptr}, false));
+    // On the sound card's clock the pass starts when its sound is heard: after what the mixer had
+    // already handed over when the last pass ended.
+    mv.startMs = mv.soundClock ? mixerMs(soundStart) : mv.passEndsMs;
     return true;
 }
 
@@ -80,7 +83,7 @@ bool advanceMovie(Engine& e) {
     MovieState& mv = e.sound.movie;
     if (!mv.video) return false;
     if (mv.held) return true;
-    const uint32_t now = e.platform.nowMs();
+    const uint32_t now = movieNowMs(e, mv);
     for (int guard = 0; guard < 1000; ++guard) {
         if (mv.lastShown) {
             if (static_cast<int32_t>(now - mv.passEndsMs) < 0) return true;
@@ -109,11 +112,15 @@ bool advanceMovie(Engine& e) {
 }
 
 // When the movie next has something to do on the platform clock (0: nothing it waits for).
-uint32_t nextFrameDue(const MovieState& mv) {
+uint32_t nextFrameDue(Engine& e, const MovieState& mv) {
     if (!mv.video || mv.held) return 0;
-    if (mv.lastShown) return mv.passEndsMs;
-    if (!mv.framePending) return 0;
-    return mv.startMs + static_cast<uint32_t>(std::max(mv.video->seconds() * 1000.0, 0.0));
+    uint32_t due;
+    if (mv.lastShown) due = mv.passEndsMs;
+    else if (mv.framePending) due = mv.startMs + static_cast<uint32_t>(std::max(mv.video->seconds() * 1000.0, 0.0));
+    else return 0;
+    if (!mv.soundClock) return due;
+    // From the sound card's clock to the platform's: as far ahead of now.
+    return e.platform.nowMs() + (due - movieNowMs(e, mv));
 }
 
 struct MovieSpec {
@@ -154,12 +161,17 @@ bool startMovie(Engine& e, const std::string& name, const std::string& path, boo
     Mixer& m = *e.sound.mixer;
     m.setStreamLevel(StreamMovie, levelOfAttenuation(e.window.musicAttenuation));
     // Not looped by itself: a looping movie starts its sound again with its pictures.
-    m.setStream(StreamMovie, openMovieAudio(MovieInput{path, nullptr}, false));
+    std::unique_ptr<AudioStream> sound = openMovieAudio(MovieInput{path, nullptr}, false);
+    // With its sound played by a sound card, the movie keeps its pictures to the sound the card has
+    // played; otherwise (no sound, no card, headless) to the platform clock.
+    uint64_t played;
+    mv.soundClock = sound && e.platform.audioPlayedFrames(played);
+    const uint64_t soundStart = m.setStream(StreamMovie, std::move(sound));
     mv.path = path;
     mv.playing = true;
     mv.lastShown = mv.held = false;
     mv.shownPictures = mv.droppedPictures = 0;
-    mv.startMs = e.platform.nowMs();
+    mv.startMs = mv.soundClock ? mixerMs(soundStart) : e.platform.nowMs();
     advanceMovie(e);
     return true;
 }
@@ -171,7 +183,7 @@ void playBlocking(Engine& e) {
     in.leftClicked = false;
     while (advanceMovie(e)) {
         if (e.exec.resetRequested || e.exec.closing) break;
-        pumpIdle(e, nextFrameDue(mv));
+        pumpIdle(e, nextFrameDue(e, mv));
         if (mv.click && in.leftClicked) break;
     }
     stopMovie(e);
@@ -270,7 +282,7 @@ void stopMovie(Engine& e) {
     deleteTempFile(e, mv);
     closeMovieFile(mv);
     mv.playing = mv.async = mv.loop = mv.click = false;
-    mv.framePending = mv.lastShown = mv.held = false;
+    mv.framePending = mv.lastShown = mv.held = mv.soundClock = false;
     mv.path.clear();
     mv.name.clear();
     mv.frame.clear();

@@ -1,5 +1,5 @@
-// A movie in the real window: its pictures reach the window, its sound the card (SDL's disk driver
-// stands in for it), and a click in the window ends it. Runs under xvfb-run; skips without a display.
+// A movie in the real window: its pictures reach the window on the sound card's clock, its sound the
+// card (SDL's disk driver stands in for it), and a click in the window ends it. Runs under xvfb-run; skips without a display.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,19 +17,28 @@
 namespace {
 
 // The window, noting the red pictures it is given and clicking in itself once the movie has shown
-// red for a while, as a player would.
+// red for a while, as a player would. It notes too whether the pictures kept to the sound card and
+// whether the first came only once the card had played up to the movie's sound.
 class ClickingWindow : public SdlPlatform {
 public:
     int redShown = 0;
     bool clicked = false;
     uint32_t firstRedAt = 0;
+    const Engine* engine = nullptr;
+    bool onSoundClock = false, firstAfterItsSound = false;
 
     void present(const Surface& s, const Rect& dirty) override {
         SdlPlatform::present(s, dirty);
         if (!s.loaded() || dirty.empty()) return;
         const uint8_t* p = s.at(s.width / 2, s.height / 2);
         if (!(p[2] > 200 && p[1] < 60 && p[0] < 60)) return;
-        if (redShown++ == 0) firstRedAt = SDL_GetTicks();
+        if (redShown++ == 0) {
+            firstRedAt = SDL_GetTicks();
+            const MovieState& mv = engine->sound.movie;
+            uint64_t played = 0;
+            onSoundClock = mv.soundClock;
+            firstAfterItsSound = audioPlayedFrames(played) && static_cast<int32_t>(mixerMs(played) - mv.startMs) >= 0;
+        }
         if (!clicked && SDL_GetTicks() - firstRedAt >= 400) clickMiddle();
     }
 
@@ -79,6 +88,7 @@ TEST(MovieWindow, AMoviePlaysInTheWindowAndAClickEndsIt) {
         GTEST_SKIP() << "no display: " << why;
     }
     auto e = std::make_unique<Engine>(*window);
+    window->engine = e.get();
     initEngine(*e);
     e->options.gameDir = e->options.saveDir = dir;
     e->files.setRoot(dir);
@@ -95,6 +105,8 @@ TEST(MovieWindow, AMoviePlaysInTheWindowAndAClickEndsIt) {
     EXPECT_EQ(e->vars.num[2], 1);
     EXPECT_TRUE(window->clicked);
     EXPECT_GE(window->redShown, 5) << "the movie's pictures reach the window";
+    EXPECT_TRUE(window->onSoundClock) << "the pictures follow the sound card";
+    EXPECT_TRUE(window->firstAfterItsSound);
     EXPECT_LT(took.count(), 6000) << "the click ended the ten-second movie";
     EXPECT_FALSE(e->sound.movie.playing);
     shutdownEngine(*e);

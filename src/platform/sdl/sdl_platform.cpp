@@ -18,6 +18,11 @@
 
 namespace {
 
+int64_t steadyMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int keyFromSdl(SDL_Keycode k) {
     switch (k) {
     case SDLK_RETURN: case SDLK_KP_ENTER: return KeyReturn;
@@ -93,8 +98,20 @@ void SdlPlatform::audioCallback(void* self, uint8_t* stream, int bytes) {
     auto* p = static_cast<SdlPlatform*>(self);
     auto* out = reinterpret_cast<int16_t*>(stream);
     int frames = bytes / 4;
-    if (p->audio_) p->audio_->pull(out, frames);
-    else std::memset(stream, 0, static_cast<size_t>(bytes));
+    if (!p->audio_) {
+        std::memset(stream, 0, static_cast<size_t>(bytes));
+        return;
+    }
+    p->audio_->pull(out, frames);
+    std::lock_guard<std::mutex> g(p->clockLock_);
+    if (p->soundCard_) p->soundCard_->handed(static_cast<uint32_t>(frames), steadyMicroseconds());
+}
+
+bool SdlPlatform::audioPlayedFrames(uint64_t& frames) {
+    std::lock_guard<std::mutex> g(clockLock_);
+    if (!soundCard_) return false;
+    frames = soundCard_->played(steadyMicroseconds());
+    return true;
 }
 
 void SdlPlatform::startAudio(AudioSource* source) {
@@ -114,6 +131,10 @@ void SdlPlatform::startAudio(AudioSource* source) {
         if (!audioDevice_) {
             std::fprintf(stderr, "velmora: no sound (%s)\n", SDL_GetError());
             return;
+        }
+        {
+            std::lock_guard<std::mutex> g(clockLock_);
+            soundCard_ = std::make_unique<AudioClock>(have.samples, static_cast<uint32_t>(have.freq));
         }
         SDL_PauseAudioDevice(audioDevice_, 0);
     }

@@ -9,10 +9,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/audio_clock.h"
 #include "platform/platform.h"
 #include "platform/sdl/debug_window.h"
 
@@ -68,6 +70,7 @@ public:
     // Opens the sound card on first use (44.1 kHz 16-bit stereo, 1024-frame buffers); without one
     // the game plays silently.
     void startAudio(AudioSource* source) override;
+    bool audioPlayedFrames(uint64_t& frames) override;
     // The audio device is open (for tests).
     bool audioOpen() const { return audioDevice_ != 0; }
     void showDebugWindow(bool open) override;
@@ -90,6 +93,8 @@ private:
     static void audioCallback(void* self, uint8_t* stream, int bytes);
     uint32_t audioDevice_ = 0;
     AudioSource* audio_ = nullptr;  // guarded by the device's lock
+    std::mutex clockLock_;          // guards soundCard_, which the audio thread moves on
+    std::unique_ptr<AudioClock> soundCard_;  // where the card is in the frames pulled from audio_
 
     struct MenuItemUtf8 {
         std::string label;  // UTF-8, made unique for the GUI

@@ -205,15 +205,18 @@ bool Mixer::handedOver(int from) const {
     return ch_[from].handedOver;
 }
 
-void Mixer::setStream(StreamSlot slot, std::unique_ptr<AudioStream> s) {
+uint64_t Mixer::setStream(StreamSlot slot, std::unique_ptr<AudioStream> s) {
     std::unique_ptr<AudioStream> old;
+    uint64_t startsAt;
     {
         std::lock_guard<std::mutex> g(lock_);
         old = std::move(streams_[slot].s);
         streams_[slot].s = std::move(s);
         streams_[slot].paused = false;
+        startsAt = frames_;  // the next block pulled
     }
     // The old decoder is freed outside the lock, away from the audio callback's path.
+    return startsAt;
 }
 
 void Mixer::pauseStream(StreamSlot slot, bool paused) {

@@ -49,8 +49,9 @@ public:
     // The channel that `from` hands over to has started (loopbgm's phase 2).
     bool handedOver(int from) const;
 
-    // Streams: one sound per slot, decoded while it plays; null stops the slot.
-    void setStream(StreamSlot slot, std::unique_ptr<AudioStream> s);
+    // Streams: one sound per slot, decoded while it plays; null stops the slot. Returns the output
+    // frame (on the count of framesMixed) at which the new sound starts.
+    uint64_t setStream(StreamSlot slot, std::unique_ptr<AudioStream> s);
     // A paused stream keeps its place and plays on when resumed (setStream resumes the slot).
     void pauseStream(StreamSlot slot, bool paused);
     void setStreamLevel(StreamSlot slot, int level);
