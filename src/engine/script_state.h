@@ -59,6 +59,19 @@ struct CommandTable {
     // numeric variable (script/variables.h), for a click given to lr_trap_value and the debug menu's
     // hand-set variable.
     void add(const char* name, CommandFn fn) { commands[name] = fn; }
+    // Commands that only compute or jump: they never show text, wait, save, or touch the page, so
+    // the executor need not take the save point before them (the next statement takes it again
+    // before anything can read it).
+    std::vector<CommandFn> leavingPage;
+    void addLeavingPage(const char* name, CommandFn fn) {
+        add(name, fn);
+        leavingPage.push_back(fn);
+    }
+    bool leavesPage(CommandFn fn) const {
+        for (CommandFn f : leavingPage)
+            if (f == fn) return true;
+        return false;
+    }
     CommandFn find(const std::string& name) const {
         auto it = commands.find(name);
         return it == commands.end() ? nullptr : it->second;
@@ -75,6 +88,7 @@ struct Decoded {
     CommandFn fn = nullptr;       // Command: a built-in command, or
     int32_t user = -1;            // Command: the index of a user command
     uint32_t userCount = 0;       // Command: number of user commands when decoded
+    bool leavesPage = false;      // Command: a built-in one of CommandTable::leavingPage
     uint32_t first = 0, count = 0;  // Expression: the program in DecodeCache::ops
     ExprOp only{ExprOpKind::Const, 0};  // Expression: its one operation, when count is 1 (most are)
     int32_t label = 0;            // Label: index in the label table

@@ -328,18 +328,18 @@ void cmdReset(Engine& e) { resetGame(e); }
 }  // namespace
 
 void registerControlCommands(CommandTable& t) {
-    t.add("goto", cmdGoto);
-    t.add("gosub", cmdGosub);
-    t.add("return", cmdReturn);
+    t.addLeavingPage("goto", cmdGoto);
+    t.addLeavingPage("gosub", cmdGosub);
+    t.addLeavingPage("return", cmdReturn);
     t.add("noreturn", cmdNoreturn);
-    t.add("for", cmdFor);
-    t.add("next", cmdNext);
-    t.add("break", cmdBreak);
-    t.add("if", cmdIf);
-    t.add("notif", cmdNotif);
-    t.add("skip", cmdSkip);
-    t.add("jumpf", cmdJumpf);
-    t.add("jumpb", cmdJumpb);
+    t.addLeavingPage("for", cmdFor);
+    t.addLeavingPage("next", cmdNext);
+    t.addLeavingPage("break", cmdBreak);
+    t.addLeavingPage("if", cmdIf);
+    t.addLeavingPage("notif", cmdNotif);
+    t.addLeavingPage("skip", cmdSkip);
+    t.addLeavingPage("jumpf", cmdJumpf);
+    t.addLeavingPage("jumpb", cmdJumpb);
     t.add("tablegoto", cmdTablegoto);
     t.add("defsub", cmdDefsub);
     t.add("getparam", cmdGetparam);

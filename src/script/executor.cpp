@@ -84,6 +84,17 @@ void resumeCutText(Engine& e) {
     if (!waitHandedBack(x)) runTextLine(e);
 }
 
+// Whether the save point before the statement at scriptPos would never be read: its command is
+// remembered as one that leaves the page as it is, so the next statement takes the save point again
+// before anything can read this one. Not so while a handed-over wait is pending (return carries it
+// out), while a fatal error would save the last save point, or under the debug window's step pause.
+bool savePointUnread(Engine& e) {
+    const ExecState& x = e.exec;
+    if (x.waitPending || e.saves.errorSave || e.debug.windowOpen) return false;
+    const Decoded* d = findDecoded(e, e.src.scriptPos, DecodedKind::Command);
+    return d && d->leavesPage && d->userCount == x.userCommands.size();
+}
+
 }  // namespace
 
 void runTextLine(Engine& e) {
@@ -187,15 +198,15 @@ void executeScript(Engine& e, bool defineMode) {
             resetGame(e);
             x.resetRequested = false;
         }
-        if (s.scriptPos == x.resumeTextAt) {
-            resumeCutText(e);
-            continue;
-        }
         char c = s.byte(s.scriptPos);
         // Blanks, line feeds and separators only move on; the traps are looked at before statements.
         if (c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~') {
             markAndCheck(e.read, s.scriptPos);
             ++s.scriptPos;
+            continue;
+        }
+        if (s.scriptPos == x.resumeTextAt) {
+            resumeCutText(e);
             continue;
         }
         x.rgosubEntered = x.gameLoaded = false;
@@ -206,7 +217,7 @@ void executeScript(Engine& e, bool defineMode) {
         // The save point: the state at the start of an empty page. Blanks, separators, comments and
         // labels change nothing it holds, so the statement after them takes it.
         if (e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint &&
-            !startsNoStatement(c))
+            !startsNoStatement(c) && !savePointUnread(e))
             takeSavePoint(e);
         switch (c) {
         case '\0':
@@ -363,6 +374,7 @@ void runCommandStatement(Engine& e) {
     entry.fn = d.fn;
     entry.user = d.user;
     entry.userCount = static_cast<uint32_t>(e.exec.userCommands.size());
+    entry.leavesPage = d.fn && e.commands.leavesPage(d.fn);
     rememberDecoded(e, start, entry);
     runResolved(e, d);
 }

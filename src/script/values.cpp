@@ -248,23 +248,23 @@ void cmdGettag(Engine& e) {
 }  // namespace
 
 void registerValueCommands(CommandTable& t) {
-    t.add("mov", cmdMov);
-    t.add("mov3", cmdMovN<3>);
-    t.add("mov4", cmdMovN<4>);
-    t.add("mov5", cmdMovN<5>);
-    t.add("mov6", cmdMovN<6>);
-    t.add("mov7", cmdMovN<7>);
-    t.add("mov8", cmdMovN<8>);
-    t.add("mov9", cmdMovN<9>);
-    t.add("mov10", cmdMovN<10>);
-    t.add("movl", cmdMovl);
-    t.add("add", cmdAdd);
-    t.add("sub", cmdSub);
-    t.add("mul", cmdMul);
-    t.add("div", cmdDiv);
-    t.add("mod", cmdMod);
-    t.add("inc", cmdInc);
-    t.add("dec", cmdDec);
+    t.addLeavingPage("mov", cmdMov);
+    t.addLeavingPage("mov3", cmdMovN<3>);
+    t.addLeavingPage("mov4", cmdMovN<4>);
+    t.addLeavingPage("mov5", cmdMovN<5>);
+    t.addLeavingPage("mov6", cmdMovN<6>);
+    t.addLeavingPage("mov7", cmdMovN<7>);
+    t.addLeavingPage("mov8", cmdMovN<8>);
+    t.addLeavingPage("mov9", cmdMovN<9>);
+    t.addLeavingPage("mov10", cmdMovN<10>);
+    t.addLeavingPage("movl", cmdMovl);
+    t.addLeavingPage("add", cmdAdd);
+    t.addLeavingPage("sub", cmdSub);
+    t.addLeavingPage("mul", cmdMul);
+    t.addLeavingPage("div", cmdDiv);
+    t.addLeavingPage("mod", cmdMod);
+    t.addLeavingPage("inc", cmdInc);
+    t.addLeavingPage("dec", cmdDec);
     t.add("rnd", cmdRnd);
     t.add("rnd2", cmdRnd2);
     t.add("sin", cmdSin);

@@ -245,6 +245,33 @@ TEST(SaveCommands, ErrorsaveSavesSlot999BeforeTheError) {
     EXPECT_FALSE(readFile(r.game.dir + "/save999.dat").empty());
 }
 
+// The executor takes no save point before a command that only computes or jumps, since the next
+// statement takes it again before anything reads it. The files saved are those of a run where every
+// statement takes it (the decode cache off): after loops of such commands, by savegame from the page
+// start, and by errorsave when one of them fails on its third pass.
+TEST(SaveCommands, SavePointsLeftOutSaveTheSameFiles) {
+    struct Case {
+        const char* what;
+        const char* body;
+        const char* file;
+    } cases[] = {
+        {"savegame after a loop", "for %2=1 to 3\nadd %1,%2\nmov %3,%1\ngosub *s\nnext\nsavegame 1\nあ@\nend\n*s\ninc %4\nreturn\n",
+         "save1.dat"},
+        {"errorsave in a loop", "errorsave\ndim ?1[1]\nfor %2=0 to 2\nmov %3,%2+10\nmov ?1[%2],7\nnext\nend\n", "save999.dat"},
+    };
+    for (const Case& c : cases) {
+        std::string saved[2];
+        for (bool cacheOff : {false, true}) {
+            TestGame g({{"0.txt", std::string("*define\ngame\n*start\n") + c.body}});
+            g.e().decoded.disabled = cacheOff;
+            g.run("click\n");
+            saved[cacheOff] = readFile(g.dir + "/" + c.file);
+        }
+        EXPECT_FALSE(saved[0].empty()) << c.what;
+        EXPECT_TRUE(saved[0] == saved[1]) << c.what;
+    }
+}
+
 // loadgosub: the routine runs first, and its return continues the loaded game.
 TEST(SaveCommands, LoadgosubRunsBeforeTheLoadedGame) {
     TestGame g({{"0.txt", std::string("*define\nloadgosub *after\ngame\n*start\nmov %1,1\nあ@\n"

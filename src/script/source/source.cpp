@@ -13,51 +13,9 @@
 
 namespace {
 
-// One step of text mode at a CR or 0x1A byte `hit` (w <= hit): false when the file ends there.
-inline bool passCrOrEnd(const char*& r, char*& w, const char* hit, const char* end) {
-    if (*hit == 0x1A) return false;
-    if (hit + 1 >= end || hit[1] != '\n') *w++ = '\r';  // a lone CR stays; before an LF it goes
-    r = hit + 1;
-    return true;
-}
-
-// Text-mode reading of the bytes from `from` on, in place: a 0x1A byte ends the file, CR LF becomes LF
-// (a lone CR stays). One pass looks for both bytes, sixteen at a time, moving each block without them
-// to its new place as it goes (w + 16 <= r + 16: a whole block's store reaches no byte still to read).
+// Text-mode reading of the bytes from `from` on, in place (see toTextModeInPlace).
 void toTextMode(std::vector<char>& text, size_t from) {
-    if (text.size() == from) return;  // an empty file has no bytes to search (data() may be null)
-    char* const begin = text.data();
-    const char* const end = begin + text.size();
-    char* w = begin + from;
-    const char* r = w;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r'), eof = _mm_set1_epi8(0x1A);
-    while (end - r >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r));
-        int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, eof)));
-        if (!hits) {
-            if (w != r) _mm_storeu_si128(reinterpret_cast<__m128i*>(w), v);
-            r += 16;
-            w += 16;
-            continue;
-        }
-        // Only the bytes before the hit move: a whole store would overwrite bytes still to be read.
-        int i = __builtin_ctz(static_cast<unsigned>(hits));
-        if (w != r) std::memmove(w, r, static_cast<size_t>(i));
-        w += i;
-        if (!passCrOrEnd(r, w, r + i, end)) {
-            text.resize(static_cast<size_t>(w - begin));
-            return;
-        }
-    }
-#endif
-    for (;;) {
-        const char* hit = findEither(r, end, '\r', 0x1A);
-        if (w != r) std::memmove(w, r, static_cast<size_t>(hit - r));
-        w += hit - r;
-        if (hit == end || !passCrOrEnd(r, w, hit, end)) break;
-    }
-    text.resize(static_cast<size_t>(w - begin));
+    text.resize(from + toTextModeInPlace(text.data() + from, text.size() - from));
 }
 
 // Numbered file i: "%d.txt", else (below 10) "0%d.txt"; a file the gate refuses counts as missing.
