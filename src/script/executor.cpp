@@ -198,15 +198,15 @@ void executeScript(Engine& e, bool defineMode) {
             resetGame(e);
             x.resetRequested = false;
         }
+        if (s.scriptPos == x.resumeTextAt) {  // often a line feed: the wait stood at the line's end
+            resumeCutText(e);
+            continue;
+        }
         char c = s.byte(s.scriptPos);
         // Blanks, line feeds and separators only move on; the traps are looked at before statements.
         if (c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~') {
             markAndCheck(e.read, s.scriptPos);
             ++s.scriptPos;
-            continue;
-        }
-        if (s.scriptPos == x.resumeTextAt) {
-            resumeCutText(e);
             continue;
         }
         x.rgosubEntered = x.gameLoaded = false;
