@@ -53,6 +53,12 @@ void rememberDecoded(Engine& e, int32_t offset, const Decoded& d) {
     if (const DecodeSlot* s = findDecodeSlot(c, offset)) {
         Decoded& old = c.entries[s->entry];
         if (old.kind == d.kind && d.kind == DecodedKind::Command) old = d;  // a newer resolution
+        // A test that starts with its left expression takes the expression's place: the test keeps
+        // the expression's entry, and the expression is read only through the test.
+        if (old.kind == DecodedKind::Expression && d.kind == DecodedKind::Condition && d.left == s->entry) {
+            const_cast<DecodeSlot*>(s)->entry = static_cast<uint32_t>(c.entries.size());
+            c.entries.push_back(d);
+        }
         return;
     }
     makeRoomForOneMore(c);

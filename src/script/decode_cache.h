@@ -29,7 +29,8 @@ struct Engine;
 void clearDecodeCache(Engine& e);
 // Empties the table for the current buffer; called by the lookups when the length changed.
 void prepareDecodeCache(Engine& e);
-// Records an entry; an offset already decoded as another kind keeps its first entry.
+// Records an entry; an offset already decoded as another kind keeps its first entry, but for a
+// numeric test, which takes the place of its own left expression.
 void rememberDecoded(Engine& e, int32_t offset, const Decoded& d);
 void rememberExpression(Engine& e, int32_t offset, int32_t end, const std::vector<ExprOp>& program);
 

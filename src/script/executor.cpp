@@ -84,15 +84,14 @@ void resumeCutText(Engine& e) {
     if (!waitHandedBack(x)) runTextLine(e);
 }
 
-// Whether the save point before the statement at scriptPos would never be read: its command is
+// Whether the save point before a statement would never be read: its command is
 // remembered as one that leaves the page as it is, so the next statement takes the save point again
 // before anything can read this one. Not so while a handed-over wait is pending (return carries it
 // out), while a fatal error would save the last save point, or under the debug window's step pause.
-bool savePointUnread(Engine& e) {
+bool savePointUnread(const Engine& e, const Decoded* command) {
     const ExecState& x = e.exec;
     if (x.waitPending || e.saves.errorSave || e.debug.windowOpen) return false;
-    const Decoded* d = findDecoded(e, e.src.scriptPos, DecodedKind::Command);
-    return d && d->leavesPage && d->userCount == x.userCommands.size();
+    return command && command->leavesPage && command->userCount == x.userCommands.size();
 }
 
 }  // namespace
@@ -214,10 +213,12 @@ void executeScript(Engine& e, bool defineMode) {
         beforeStatement(e);
         markAndCheck(e.read, s.scriptPos);
         c = s.byte(s.scriptPos);  // a trap may have jumped
+        // The command here as remembered: looked up once for the save point and the dispatch.
+        const Decoded* command = isAsciiLetter(c) ? findDecoded(e, s.scriptPos, DecodedKind::Command) : nullptr;
         // The save point: the state at the start of an empty page. Blanks, separators, comments and
         // labels change nothing it holds, so the statement after them takes it.
         if (e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint &&
-            !startsNoStatement(c) && !savePointUnread(e))
+            !startsNoStatement(c) && !savePointUnread(e, command))
             takeSavePoint(e);
         switch (c) {
         case '\0':
@@ -267,7 +268,7 @@ void executeScript(Engine& e, bool defineMode) {
             continue;
         }
         if (isAsciiLetter(c)) {
-            runCommandStatement(e);
+            runCommandStatement(e, command);
             if (e.debug.windowOpen) stepPause(e);
             if ((x.defineMode && x.gameStarted) || x.quitRequested) return;
             continue;
@@ -344,9 +345,8 @@ void dispatchCommand(Engine& e, const std::string& read) {
     runResolved(e, d);
 }
 
-void runCommandStatement(Engine& e) {
+void runCommandStatement(Engine& e, const Decoded* cached) {
     int32_t start = e.src.scriptPos;
-    const Decoded* cached = findDecoded(e, start, DecodedKind::Command);
     if (cached && cached->userCount == e.exec.userCommands.size()) {
         if (e.exec.waitResetRequested) {
             resetGame(e);

@@ -10,8 +10,9 @@ struct Engine;
 
 void executeScript(Engine& e, bool defineMode);
 void resetGame(Engine& e);
-// Reads the command name at scriptPos (remembered by offset) and runs the command.
-void runCommandStatement(Engine& e);
+// Runs the command at scriptPos: `cached` is the one remembered there (findDecoded), or nullptr
+// when the name is to be read.
+void runCommandStatement(Engine& e, const Decoded* cached);
 // Shows a text line (or a piece of one) through the text renderer.
 void runTextLine(Engine& e);
 void registerExecutorCommands(struct CommandTable& t);

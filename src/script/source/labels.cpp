@@ -42,17 +42,20 @@ namespace {
 // more finding for it (pos then stays where it was); a full table is the error.
 std::optional<LabelScanError> enterLabel(const ScriptSource& s, LabelTable& t, int32_t& pos, const std::string& name,
                                          LabelScanWatch* watch) {
-    if (t.index.count(name)) {
+    // One look-up both finds a name met before and enters a new one.
+    auto [at, fresh] = t.index.try_emplace(name, static_cast<int>(t.entries.size()));
+    if (!fresh) {
         LabelScanError twice{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
         if (!watch) return twice;
         watch->duplicates.push_back(twice);
         return std::nullopt;
     }
-    if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
+    if (static_cast<int>(t.entries.size()) == LabelTable::capacity) {
+        t.index.erase(at);
         return LabelScanError{pos, sj("エラー"), sj("ラベルが多すぎます（最大10000個）。")};
+    }
     while (blank(s.byte(pos))) ++pos;
     if (s.byte(pos) == '\n') ++pos;
-    t.index.emplace(name, static_cast<int>(t.entries.size()));
     t.entries.push_back({pos, name});
     return std::nullopt;
 }
