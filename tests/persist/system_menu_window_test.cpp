@@ -139,39 +139,55 @@ private:
     }
 };
 
+// A game folder holding one script, played to its end in a window that outlives it.
+struct WindowGame {
+    std::string dir = makeTempDir();
+    std::unique_ptr<Engine> engine;
+
+    explicit WindowGame(const char* script) {
+        std::ofstream(dir + "/0.txt", std::ios::binary) << utf8ToSjis(script);
+    }
+    Engine& start(SdlPlatform& window) {
+        engine = std::make_unique<Engine>(window);
+        initEngine(*engine);
+        engine->options.gameDir = engine->options.saveDir = dir;
+        engine->files.setRoot(dir);
+        engine->saveFiles.setRoot(dir);
+        engine->tempDir = makeTempDir();
+        return *engine;
+    }
+    void run() {
+        try {
+            runGame(*engine);
+        } catch (const RunEnd&) {
+        }
+    }
+    bool saved(int slot) const { return std::ifstream(dir + "/save" + std::to_string(slot) + ".dat").good(); }
+    ~WindowGame() {
+        if (engine) {
+            shutdownEngine(*engine);
+            std::string temp = engine->tempDir;
+            engine.reset();
+            removeTree(temp);
+        }
+        removeTree(dir);
+    }
+};
+
 TEST(SystemMenuWindow, RightClickSavesAndLoadsThroughTheSlotScreens) {
-    const std::string dir = makeTempDir();
-    std::ofstream(dir + "/0.txt", std::ios::binary) << utf8ToSjis(game);
     auto window = std::make_unique<PlayingWindow>();
     std::string why;
-    if (!window->open(why)) {
-        removeTree(dir);
-        GTEST_SKIP() << "no display: " << why;
-    }
-    auto e = std::make_unique<Engine>(*window);
-    window->engine = e.get();
-    initEngine(*e);
-    e->options.gameDir = e->options.saveDir = dir;
-    e->files.setRoot(dir);
-    e->saveFiles.setRoot(dir);
-    e->tempDir = makeTempDir();
-    try {
-        runGame(*e);
-    } catch (const RunEnd&) {
-    }
-    EXPECT_EQ(e->exec.exitReason, "end");
+    if (!window->open(why)) GTEST_SKIP() << "no display: " << why;
+    WindowGame g(game);
+    window->engine = &g.start(*window);
+    g.run();
+    EXPECT_EQ(g.engine->exec.exitReason, "end");
     std::vector<AwaitKind> expected;
     for (const Turn& t : turns) expected.push_back(t.wait);
     EXPECT_EQ(window->waits, expected) << "the menu, the slot screens and the confirmations came in turn";
-    EXPECT_TRUE(std::ifstream(dir + "/save1.dat").good()) << "slot 1 was saved";
+    EXPECT_TRUE(g.saved(1)) << "slot 1 was saved";
     EXPECT_EQ(window->pageAfterLoad, 2) << "the load went back to the saved page";
     EXPECT_NE(window->textAfterLoad.find("二ページ目"), std::string::npos) << window->textAfterLoad;
-    shutdownEngine(*e);
-    std::string temp = e->tempDir;
-    e.reset();
-    window.reset();
-    removeTree(dir);
-    removeTree(temp);
 }
 
 // The save and load dialogs of systemcall: the game saves through the dialog, then loads through
@@ -221,35 +237,17 @@ private:
 };
 
 TEST(SystemMenuWindow, SaveAndLoadDialogsTakeTheSlotChosenWithTheKeys) {
-    const std::string dir = makeTempDir();
-    std::ofstream(dir + "/0.txt", std::ios::binary) << utf8ToSjis(dialogGame);
     auto window = std::make_unique<DialogWindow>();
     std::string why;
-    if (!window->open(why)) {
-        removeTree(dir);
-        GTEST_SKIP() << "no display: " << why;
-    }
-    auto e = std::make_unique<Engine>(*window);
-    initEngine(*e);
-    e->options.gameDir = e->options.saveDir = dir;
-    e->files.setRoot(dir);
-    e->saveFiles.setRoot(dir);
-    e->tempDir = makeTempDir();
-    try {
-        runGame(*e);
-    } catch (const RunEnd&) {
-    }
-    EXPECT_EQ(e->exec.exitReason, "end");
+    if (!window->open(why)) GTEST_SKIP() << "no display: " << why;
+    WindowGame g(dialogGame);
+    g.start(*window);
+    g.run();
+    EXPECT_EQ(g.engine->exec.exitReason, "end");
     EXPECT_EQ(window->dialogs, 2);
-    EXPECT_TRUE(std::ifstream(dir + "/save3.dat").good()) << "slot 3 was saved";
-    EXPECT_FALSE(std::ifstream(dir + "/save1.dat").good());
-    EXPECT_EQ(e->vars.num[0], 1) << "the load brought back the saved game";
-    shutdownEngine(*e);
-    std::string temp = e->tempDir;
-    e.reset();
-    window.reset();
-    removeTree(dir);
-    removeTree(temp);
+    EXPECT_TRUE(g.saved(3)) << "slot 3 was saved";
+    EXPECT_FALSE(g.saved(1));
+    EXPECT_EQ(g.engine->vars.num[0], 1) << "the load brought back the saved game";
 }
 
 }  // namespace
