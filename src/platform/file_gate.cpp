@@ -296,7 +296,10 @@ FileStatus readOpenFile(int fd, size_t limit, std::vector<char>& out) {
     return appendOpenFile(fd, limit, out);
 }
 
-FileStatus appendOpenFile(int fd, size_t limit, std::vector<char>& out) {
+namespace {
+
+template <class Buffer>
+FileStatus appendOpenFileTo(int fd, size_t limit, Buffer& out) {
     const size_t start = out.size();
     struct stat st {};
     if (fstat(fd, &st) != 0) return FileStatus::failed;
@@ -330,6 +333,11 @@ FileStatus appendOpenFile(int fd, size_t limit, std::vector<char>& out) {
     out.resize(start + have);
     return FileStatus::ok;
 }
+
+}  // namespace
+
+FileStatus appendOpenFile(int fd, size_t limit, std::vector<char>& out) { return appendOpenFileTo(fd, limit, out); }
+FileStatus appendOpenFile(int fd, size_t limit, ByteBuffer& out) { return appendOpenFileTo(fd, limit, out); }
 
 FileStatus openRegularFile(const std::string& path, UniqueFd& out) {
     out.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

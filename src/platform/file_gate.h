@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A file descriptor closed when it goes out of scope.
@@ -90,6 +91,26 @@ private:
 FileStatus readOpenFile(int fd, size_t limit, std::vector<char>& out);
 // The same read appended to what `out` holds already (on failure `out` is as it was).
 FileStatus appendOpenFile(int fd, size_t limit, std::vector<char>& out);
+
+// A byte buffer whose new room is left as it is: a file read into it is written once, not zeroed
+// first (the script, many megabytes, is read so).
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using ByteBuffer = std::vector<char, UninitialisedAllocator<char>>;
+FileStatus appendOpenFile(int fd, size_t limit, ByteBuffer& out);
 
 // The user's own files, named on the command line (--input, --dump, --screenshot, the archive tool):
 // not confined to a folder, but still only regular files, bounded in size and replaced atomically.

@@ -14,7 +14,7 @@
 namespace {
 
 // Text-mode reading of the bytes from `from` on, in place (see toTextModeInPlace).
-void toTextMode(std::vector<char>& text, size_t from) {
+void toTextMode(ByteBuffer& text, size_t from) {
     text.resize(from + toTextModeInPlace(text.data() + from, text.size() - from));
 }
 

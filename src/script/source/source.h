@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_gate.h"
+
 class GameFiles;
 
 struct ScriptSource {
-    std::vector<char> text;  // Shift-JIS, lines end in LF, one NUL after `length` bytes
+    ByteBuffer text;  // Shift-JIS, lines end in LF, one NUL after `length` bytes
     int32_t length = 0;
     int32_t scriptPos = 0;
     bool fromTextFiles = false;
