@@ -93,6 +93,31 @@ WIDE const char* findEitherWide(const char* p, const char* end, char a, char b) 
     return findEitherPortable(p, end, a, b);
 }
 
+WIDE inline void copy64(char* w, const char* r) {
+    __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
+    __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), x);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 32), y);
+}
+
+// Every hit of one block whose bytes lie 64 or more ahead of where they go (w + 64 <= r) and with 128
+// bytes to read from r: each piece between the hits moves as one 64-byte copy (the gap never shrinks,
+// so a copy reaches no byte still to be read). False when a 0x1A ended the text.
+WIDE inline bool passBlockHits(const char*& r, char*& w, uint64_t hits, const char* end) {
+    const char* const block = r;
+    while (hits) {
+        const char* hit = block + __builtin_ctzll(hits);
+        copy64(w, r);
+        w += hit - r;
+        if (!passCrOrEnd(r, w, hit, end)) return false;
+        hits &= hits - 1;
+    }
+    copy64(w, r);
+    w += block + 64 - r;
+    r = block + 64;
+    return true;
+}
+
 // Sixty-four bytes a step. Once the text has shrunk by 64 bytes or more (w + 64 <= r), a whole block
 // stored at w reaches no byte still to be read, so the bytes before a hit move with the block; before
 // that they move alone.
@@ -104,6 +129,10 @@ WIDE size_t toTextModeWide(char* begin, size_t size) {
     while (end - r >= 64) {
         uint64_t hits = hitsOf64(r, cr, eof);
         bool far = r - w >= 64;
+        if (far && hits && end - r >= 128) {
+            if (!passBlockHits(r, w, hits, end)) return static_cast<size_t>(w - begin);
+            continue;
+        }
         if (far || !hits) {
             if (w != r) {
                 __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));

@@ -83,16 +83,17 @@ TEST_P(ByteScans, TextModeAgreesWithTheReference) {
     }
 }
 
-// CR LF pairs and lone CRs at every place across the first blocks, so that the text shrinks by each
-// amount at each block edge.
+// CR LF pairs and lone CRs at every place across the blocks, so that the text shrinks by each amount
+// at each block edge, well past the point where it has shrunk by a whole block; some end at a 0x1A.
 TEST_P(ByteScans, TextModeAtEveryBlockEdge) {
     for (size_t gap = 1; gap < 70; ++gap)
         for (size_t shift = 0; shift < 70; ++shift) {
             std::string s;
-            for (size_t i = 0; s.size() < 400; ++i) {
+            for (size_t i = 0; s.size() < 1000; ++i) {
                 s += std::string(i == 0 ? shift : gap, static_cast<char>('a' + i % 26));
                 s += (i % 7 == 3) ? "\r" : "\r\n";
             }
+            if ((gap + shift) % 5 == 0) s[700 + shift] = 0x1A;
             std::string want = referenceTextMode(s);
             std::vector<char> buf(s.begin(), s.end());
             size_t n = toTextModeInPlace(buf.data(), buf.size());
