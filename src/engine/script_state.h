@@ -94,6 +94,11 @@ struct Decoded {
     int32_t label = 0;            // Label: index in the label table
     uint8_t comparison = 0;       // Condition (one numeric test): how its two values compare
     uint32_t left = 0, right = 0;  // Condition: the entries of its two expressions
+    // Condition: scriptPos behind the blanks and the `&`/`&&` that follow the test (-1: not read yet),
+    // whether such a join was there, and the entry of the test behind it once it is known.
+    int32_t joinEnd = -1;
+    bool joined = false;
+    uint32_t nextTest = UINT32_MAX;
     uint8_t destination = 0;      // Destination (a `%n` or `$n` written out): the kind of variable
     int32_t variable = 0;         // Destination: its number
 };

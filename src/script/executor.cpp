@@ -41,6 +41,8 @@ void pretextHookWithTag(Engine& e) {
     e.exec.preTextDone = true;
 }
 
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~'; }
+
 bool startsNoStatement(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~' || c == ';' || c == '*';
 }
@@ -203,9 +205,16 @@ void executeScript(Engine& e, bool defineMode) {
         }
         char c = s.byte(s.scriptPos);
         // Blanks, line feeds and separators only move on; the traps are looked at before statements.
-        if (c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~') {
-            markAndCheck(e.read, s.scriptPos);
-            ++s.scriptPos;
+        // A run of them is passed here at once, each counted as one turn of the loop: nothing that
+        // the top of the loop looks at can change before the clock's turn or the cut text's place.
+        if (isSeparator(c)) {
+            for (;;) {
+                markAndCheck(e.read, s.scriptPos);
+                ++s.scriptPos;
+                if (!isSeparator(s.byte(s.scriptPos)) || s.scriptPos == x.resumeTextAt || ((statements + 1) & 4095) == 0)
+                    break;
+                ++statements;
+            }
             continue;
         }
         x.rgosubEntered = x.gameLoaded = false;

@@ -400,19 +400,59 @@ void skipRestOfLine(Engine& e) {
     if (s.byte(s.scriptPos) == '\n') ++s.scriptPos;
 }
 
+// Notes behind the numeric test remembered at `testStart` what follows it: where the blanks and the
+// join end and whether there was one, so that the next time the whole condition runs from entries.
+void rememberJoin(Engine& e, int32_t testStart, int32_t testEnd, bool joined) {
+    Decoded* d = findDecoded(e, testStart, DecodedKind::Condition);
+    if (!d || d->end != testEnd) return;
+    d->joinEnd = e.src.scriptPos;
+    d->joined = joined;
+}
+
+// Runs the remembered tests of a condition from scriptPos, each one looked up once and the next
+// reached through its link. Returns true when the condition was decided; false when a test must be
+// read afresh, with scriptPos at that test.
+bool runRememberedCondition(Engine& e, bool negate) {
+    DecodeCache& c = e.decoded;
+    Decoded* d = findDecoded(e, e.src.scriptPos, DecodedKind::Condition);
+    while (d && d->joinEnd >= 0) {
+        int32_t left, right;
+        if (!decodedValue(e, c.entries[d->left], left) || !decodedValue(e, c.entries[d->right], right)) return false;
+        bool goOn = holds(static_cast<Comparison>(d->comparison), left < right ? -1 : left > right ? 1 : 0) != negate;
+        e.src.scriptPos = d->joinEnd;
+        if (!goOn) {
+            skipRestOfLine(e);
+            return true;
+        }
+        if (!d->joined) return true;
+        if (d->nextTest != UINT32_MAX) {
+            d = &c.entries[d->nextTest];
+            continue;
+        }
+        Decoded* next = findDecoded(e, e.src.scriptPos, DecodedKind::Condition);
+        if (next) d->nextTest = static_cast<uint32_t>(next - c.entries.data());
+        d = next;
+    }
+    return false;
+}
+
 }  // namespace
 
 // `if` needs every test true, `notif` every test false; the first test that decides ends the
 // reading, so later tests are not read.
 void evaluateCondition(Engine& e, bool negate) {
+    if (runRememberedCondition(e, negate)) return;
     for (;;) {
+        int32_t testStart = e.src.scriptPos;
         bool goOn = readTest(e) != negate;
+        int32_t testEnd = e.src.scriptPos;
         skipBlanks(e);
         bool more = peek(e) == '&';
         if (more) {
             ++e.src.scriptPos;
             if (peek(e) == '&') ++e.src.scriptPos;
         }
+        rememberJoin(e, testStart, testEnd, more);
         if (!goOn) {
             skipRestOfLine(e);
             return;

@@ -56,6 +56,30 @@ TEST(Condition, LaterTestsAreNotReadOnceDecided) {
     EXPECT_EQ(r.num(11), 1);
 }
 
+// Conditions that run again and again are decided from what was remembered of them; they must decide
+// as they do when every test is read afresh, stop at the deciding test and still report a fault.
+TEST(Condition, RepeatedChainsDecideAsWhenReadAfresh) {
+    const std::string loop =
+        "for %0=1 to 6\n"
+        "if %0>2 & %0<5 && %0 <> 3 add %10,1\n"
+        "notif %0=1 & %0=2 add %11,1:add %11,10\n"
+        "if %0 > 0 & lchk *start & %0 mod 2 == 0 add %12,1\n"
+        "if %0 < 6 & 12/(6-%0) > 2 add %13,1\n"
+        "next\n"
+        "for %0=1 to 3\nif %0>0 & 6/(2-%0) > 0 add %14,1\nnext";
+    for (bool cacheOff : {false, true}) {
+        TestGame g({{"0.txt", gameScript(loop)}});
+        g.e().decoded.disabled = cacheOff;
+        g.run();
+        EXPECT_EQ(g.num(10), 1) << cacheOff;
+        EXPECT_EQ(g.num(11), 44) << cacheOff;
+        EXPECT_EQ(g.num(12), 3) << cacheOff;
+        EXPECT_EQ(g.num(13), 4) << cacheOff;
+        EXPECT_EQ(g.num(14), 1) << cacheOff;
+        EXPECT_EQ(g.fatalCaption(), "０除算エラー") << cacheOff;
+    }
+}
+
 TEST(Condition, FileLogTestUsesTheLog) {
     TestGame g({{"0.txt", gameScript("if fchk \"BG/A.bmp\" mov %10,1")}});
     g.e().fileLog.insert(fileLogKey("bg\\a.bmp"));

@@ -46,15 +46,16 @@ struct Case {
 
 class PictureConvertSizes : public ::testing::TestWithParam<Case> {};
 
-TEST_P(PictureConvertSizes, FastFormGivesThePlainFormsBytes) {
-    const Case c = GetParam();
+// Converts a random picture of the case's size by `convert` and compares it with the plain form.
+template <typename Convert>
+void expectPlainFormsBytes(const Case& c, Convert convert) {
     const TestPicture p = randomPicture(c.width, c.height);
     const int stride = c.width * 3;
     // A guard band around the rows shows any byte written outside the picture.
     std::vector<uint8_t> plain(static_cast<size_t>(stride) * c.height), fast(plain.size() + 2 * 64, 0xA5);
     convertYuv420ToBgrPlain(p.view(), plain.data(), stride);
     uint8_t* first = c.upward ? fast.data() + 64 + static_cast<size_t>(stride) * (c.height - 1) : fast.data() + 64;
-    if (!convertYuv420ToBgr(p.view(), first, c.upward ? -stride : stride)) GTEST_SKIP() << "no fast form on this processor";
+    if (!convert(p.view(), first, c.upward ? -stride : stride)) GTEST_SKIP() << "no such form on this processor";
     for (int i = 0; i < 64; ++i) {
         ASSERT_EQ(fast[static_cast<size_t>(i)], 0xA5);
         ASSERT_EQ(fast[fast.size() - 1 - static_cast<size_t>(i)], 0xA5);
@@ -66,8 +67,25 @@ TEST_P(PictureConvertSizes, FastFormGivesThePlainFormsBytes) {
     }
 }
 
+TEST_P(PictureConvertSizes, FastFormGivesThePlainFormsBytes) {
+    expectPlainFormsBytes(GetParam(), [](const YuvPicture& p, uint8_t* d, int s) { return convertYuv420ToBgr(p, d, s); });
+}
+
+// Every form, not only the one this processor picks.
+TEST_P(PictureConvertSizes, Avx2FormGivesThePlainFormsBytes) {
+    expectPlainFormsBytes(GetParam(), [](const YuvPicture& p, uint8_t* d, int s) {
+        return convertYuv420ToBgrWith(PictureConvertForm::Avx2, p, d, s);
+    });
+}
+
+TEST_P(PictureConvertSizes, Avx512FormGivesThePlainFormsBytes) {
+    expectPlainFormsBytes(GetParam(), [](const YuvPicture& p, uint8_t* d, int s) {
+        return convertYuv420ToBgrWith(PictureConvertForm::Avx512, p, d, s);
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, PictureConvertSizes,
-                         ::testing::Values(Case{640, 480, true}, Case{64, 2, false}, Case{97, 35, true},
+                         ::testing::Values(Case{640, 480, true}, Case{64, 2, false}, Case{97, 35, true}, Case{161, 5, false},
                                            Case{31, 7, false}, Case{1, 1, false}));
 
 TEST(PictureConvert, PlainFormGivesTheScalersColours) {

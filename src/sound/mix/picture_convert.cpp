@@ -1,8 +1,9 @@
 // Each pixel: y = (8Y - 128) * 9539 >> 16, u = 8U - 1024, v = 8V - 1024, then
 // B = y + (u * 16525 >> 16), G = y + (u * -3209 >> 16) + (v * -6660 >> 16), R = y + (v * 13075 >> 16),
 // clamped to 0..255: BT.601 limited range (Y 16..235 to 0..255) in the 13-bit coefficients of
-// FFmpeg's x86 converter, whose every colour this reproduces. The fast form does two rows of 32 pixels
-// at a time with AVX2, the chroma of a pair of rows computed once.
+// FFmpeg's x86 converter, whose every colour this reproduces. The fast forms do two rows at a time,
+// the chroma of a pair of rows computed once: 32 pixels with AVX2, or 64 with AVX-512 (BW and VBMI,
+// whose byte permutes interleave the colours in three steps a block), chosen once at start.
 #include "sound/mix/picture_convert.h"
 
 #include <algorithm>
@@ -105,8 +106,95 @@ WIDE int wideRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const 
     return x;
 }
 
-const bool processorHasAvx2 = __builtin_cpu_supports("avx2");
+#define WIDER __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The position of pixel p of 64 in the packed colour bytes: each 16-byte lane holds its 8 even
+// pixels, then its 8 odd ones.
+constexpr int packedAt(int p) { return (p & ~15) | (p & 1 ? 8 : 0) | ((p & 15) >> 1); }
+
+// For each of the three 64-byte blocks of 64 BGR pixels: the byte each place takes from blue (0-63)
+// or green (64-127), or from red where the red mask has the place.
+constexpr std::array<std::array<int8_t, 64>, 3> interleaveIndices() {
+    std::array<std::array<int8_t, 64>, 3> m{};
+    for (int block = 0; block < 3; ++block)
+        for (int i = 0; i < 64; ++i) {
+            const int k = block * 64 + i;
+            m[static_cast<size_t>(block)][static_cast<size_t>(i)] = static_cast<int8_t>(packedAt(k / 3) + (k % 3 == 1 ? 64 : 0));
+        }
+    return m;
+}
+constexpr uint64_t redPlaces(int block) {
+    uint64_t m = 0;
+    for (int i = 0; i < 64; ++i)
+        if ((block * 64 + i) % 3 == 2) m |= uint64_t{1} << i;
+    return m;
+}
+constexpr auto kInterleave = interleaveIndices();
+constexpr uint64_t kRedPlaces[3] = {redPlaces(0), redPlaces(1), redPlaces(2)};
+
+struct WideChroma {
+    __m512i blue, green, red;  // the chroma's share of each colour for 32 pixel pairs
+};
+
+// One row's 64 pixels from `y` to `d`.
+WIDER inline void widerRow(const uint8_t* y, const WideChroma& c, uint8_t* d) {
+    const __m512i luma = _mm512_loadu_si512(y);
+    const __m512i scale = _mm512_set1_epi16(kY), offset = _mm512_set1_epi16(kYOffset);
+    __m512i even = _mm512_and_si512(luma, _mm512_set1_epi16(0xff));
+    __m512i odd = _mm512_srli_epi16(luma, 8);
+    even = _mm512_mulhi_epi16(_mm512_sub_epi16(_mm512_slli_epi16(even, 3), offset), scale);
+    odd = _mm512_mulhi_epi16(_mm512_sub_epi16(_mm512_slli_epi16(odd, 3), offset), scale);
+    // Left in the packed order: the interleaving indices put the pixels back in order.
+    const __m512i blue = _mm512_packus_epi16(_mm512_add_epi16(even, c.blue), _mm512_add_epi16(odd, c.blue));
+    const __m512i green = _mm512_packus_epi16(_mm512_add_epi16(even, c.green), _mm512_add_epi16(odd, c.green));
+    const __m512i red = _mm512_packus_epi16(_mm512_add_epi16(even, c.red), _mm512_add_epi16(odd, c.red));
+    for (int b = 0; b < 3; ++b) {
+        const __m512i index = _mm512_loadu_si512(kInterleave[static_cast<size_t>(b)].data());
+        const __m512i bg = _mm512_permutex2var_epi8(blue, index, green);
+        _mm512_storeu_si512(d + 64 * b, _mm512_mask_permutexvar_epi8(bg, kRedPlaces[b], index, red));
+    }
+}
+
+// As wideRows, 64 pixels at a time.
+WIDER int widerRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v, uint8_t* d0, uint8_t* d1,
+                    int width) {
+    const __m512i offset = _mm512_set1_epi16(kCOffset);
+    int x = 0;
+    for (; x + 64 <= width; x += 64) {
+        __m512i cu = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + x / 2)));
+        __m512i cv = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + x / 2)));
+        cu = _mm512_sub_epi16(_mm512_slli_epi16(cu, 3), offset);
+        cv = _mm512_sub_epi16(_mm512_slli_epi16(cv, 3), offset);
+        const WideChroma c{_mm512_mulhi_epi16(cu, _mm512_set1_epi16(kUB)),
+                           _mm512_add_epi16(_mm512_mulhi_epi16(cu, _mm512_set1_epi16(kUG)),
+                                            _mm512_mulhi_epi16(cv, _mm512_set1_epi16(kVG))),
+                           _mm512_mulhi_epi16(cv, _mm512_set1_epi16(kVR))};
+        widerRow(y0 + x, c, d0 + 3 * x);
+        if (y1) widerRow(y1 + x, c, d1 + 3 * x);
+    }
+    return x;
+}
+
+bool processorHas(PictureConvertForm form) {
+    // Asked while statics are set up, maybe before the runtime has looked at the processor.
+    __builtin_cpu_init();
+    switch (form) {
+    case PictureConvertForm::Plain: return true;
+    case PictureConvertForm::Avx2: return __builtin_cpu_supports("avx2");
+    case PictureConvertForm::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }
+    return false;
+}
+#else
+bool processorHas(PictureConvertForm form) { return form == PictureConvertForm::Plain; }
 #endif
+
+// The fastest form this processor has, found once.
+const PictureConvertForm bestForm = processorHas(PictureConvertForm::Avx512) ? PictureConvertForm::Avx512
+                                    : processorHas(PictureConvertForm::Avx2)  ? PictureConvertForm::Avx2
+                                                                              : PictureConvertForm::Plain;
 
 }  // namespace
 
@@ -118,9 +206,8 @@ void convertYuv420ToBgrPlain(const YuvPicture& p, uint8_t* dst, int stride) {
                  p.width);
 }
 
-bool convertYuv420ToBgr(const YuvPicture& p, uint8_t* dst, int stride) {
-#if WIDE_CONVERT
-    if (!processorHasAvx2) return false;
+bool convertYuv420ToBgrWith(PictureConvertForm form, const YuvPicture& p, uint8_t* dst, int stride) {
+    if (!processorHas(form)) return false;
     for (int row = 0; row < p.height; row += 2) {
         const uint8_t* y0 = p.planes[0] + static_cast<ptrdiff_t>(row) * p.strides[0];
         const uint8_t* y1 = row + 1 < p.height ? y0 + p.strides[0] : nullptr;
@@ -128,15 +215,20 @@ bool convertYuv420ToBgr(const YuvPicture& p, uint8_t* dst, int stride) {
         const uint8_t* v = p.planes[2] + static_cast<ptrdiff_t>(row / 2) * p.strides[2];
         uint8_t* d0 = dst + static_cast<ptrdiff_t>(row) * stride;
         uint8_t* d1 = y1 ? d0 + stride : nullptr;
-        const int done = wideRows(y0, y1, u, v, d0, d1, p.width);
+        int done = 0;
+#if WIDE_CONVERT
+        // Each form leaves the row's tail to the narrower ones.
+        if (form == PictureConvertForm::Avx512) done = widerRows(y0, y1, u, v, d0, d1, p.width);
+        if (form != PictureConvertForm::Plain)
+            done += wideRows(y0 + done, y1 ? y1 + done : nullptr, u + done / 2, v + done / 2, d0 + 3 * done,
+                             d1 ? d1 + 3 * done : nullptr, p.width - done);
+#endif
         plainRow(y0, u, v, d0, done, p.width);
         if (y1) plainRow(y1, u, v, d1, done, p.width);
     }
     return true;
-#else
-    (void)p;
-    (void)dst;
-    (void)stride;
-    return false;
-#endif
+}
+
+bool convertYuv420ToBgr(const YuvPicture& p, uint8_t* dst, int stride) {
+    return bestForm != PictureConvertForm::Plain && convertYuv420ToBgrWith(bestForm, p, dst, stride);
 }
