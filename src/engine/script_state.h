@@ -101,6 +101,7 @@ struct Decoded {
     uint32_t nextTest = UINT32_MAX;
     uint8_t destination = 0;      // Destination (a `%n` or `$n` written out): the kind of variable
     int32_t variable = 0;         // Destination: its number
+    uint32_t argument = UINT32_MAX;  // Destination of `add`: the entry of the expression behind its comma
 };
 
 // One place of the offset table: a script offset (-1: free) and its entry.

@@ -207,16 +207,18 @@ int32_t readExpression(Engine& e, std::vector<ExprOp>* ops) {
     return ops ? readExpressionSlow(e, ops) : readNumericArgument(e);
 }
 
-namespace {
-
-// The value of a decoded expression; false when only reading it again can tell (an error to report).
-bool decodedValue(Engine& e, const Decoded& d, int32_t& value) {
+bool rememberedValue(Engine& e, const Decoded& d, int32_t& value) {
     if (d.count == 1) {  // a number or a variable: most arguments
         value = d.only.kind == ExprOpKind::Const ? d.only.value : e.vars.num[static_cast<size_t>(d.only.value)];
         return true;
     }
     return runExpressionProgram(e, e.decoded.ops.data() + d.first, d.count, value);
 }
+
+namespace {
+
+// The value of a decoded expression; false when only reading it again can tell (an error to report).
+bool decodedValue(Engine& e, const Decoded& d, int32_t& value) { return rememberedValue(e, d, value); }
 
 }  // namespace
 

@@ -20,6 +20,9 @@ int32_t readExpression(Engine& e, std::vector<ExprOp>* ops);
 // the expression again, which reports the error at its place in the script.
 bool runExpressionProgram(Engine& e, const ExprOp* ops, uint32_t count, int32_t& result);
 
+// The value of a remembered expression entry; false as for runExpressionProgram.
+bool rememberedValue(Engine& e, const Decoded& d, int32_t& value);
+
 // Integer arithmetic of the language: 32-bit wrapping, division truncating toward zero. Division
 // and mod by zero are fatal; the quotient of the smallest number by -1 wraps.
 int32_t divideChecked(Engine& e, int32_t a, int32_t b);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/sjis.h"
+#include "script/decode_cache.h"
 #include "script/dispatch.h"
 #include "script/expression.h"
 #include "script/reader.h"
@@ -56,7 +57,29 @@ void cmdMovl(Engine& e) {
     }
 }
 
+// `add %n,expression` run before: the destination and the expression it links to, one look-up.
+bool addRemembered(Engine& e) {
+    const Decoded* d = findDecoded(e, e.src.scriptPos, DecodedKind::Destination);
+    if (!d || d->argument == UINT32_MAX) return false;
+    const Decoded& argument = e.decoded.entries[d->argument];
+    int32_t value;
+    if (!rememberedValue(e, argument, value)) return false;
+    e.src.scriptPos = argument.end;
+    storeClamped(e, d->variable, wrapAdd(numberAt(e, d->variable), value));
+    return true;
+}
+
+// Links the destination remembered at `start` to the expression remembered at `argumentStart`.
+void linkAddArgument(Engine& e, int32_t start, int32_t argumentStart) {
+    Decoded* d = findDecoded(e, start, DecodedKind::Destination);
+    const Decoded* argument = findDecoded(e, argumentStart, DecodedKind::Expression);
+    if (d && argument && static_cast<DestinationKind>(d->destination) == DestinationKind::Number)
+        d->argument = static_cast<uint32_t>(argument - e.decoded.entries.data());
+}
+
 void cmdAdd(Engine& e) {
+    if (addRemembered(e)) return;
+    int32_t start = e.src.scriptPos;
     Destination d = readDestination(e);
     if (d.kind != DestinationKind::Number && d.kind != DestinationKind::Text)
         wrongDestination(e, "addの第一引数は数字／文字変数です。");
@@ -65,7 +88,9 @@ void cmdAdd(Engine& e) {
         appendText(e, d.variable, readStringArgument(e));
         return;
     }
+    int32_t argumentStart = e.src.scriptPos;
     int32_t value = readNumericArgument(e);
+    linkAddArgument(e, start, argumentStart);
     storeClamped(e, d.variable, wrapAdd(numberAt(e, d.variable), value));
 }
 
