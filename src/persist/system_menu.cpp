@@ -139,26 +139,18 @@ void eraseWindow(Engine& e) {
     redisplayWindow(e, 2, true);
 }
 
-Outcome saveThroughSlots(Engine& e, MenuScene& m) {
+// The save or load slot screen, then its confirmation; declining goes back to the slot screen.
+Outcome throughSlots(Engine& e, MenuScene& m, bool saving) {
     for (;;) {
         std::string name;
-        int slot = slotScreen(e, menuBackdrop(e, m), true, name);
+        int slot = slotScreen(e, menuBackdrop(e, m), saving, name);
         if (slot < 0 || waitHandedBack(e.exec)) return Outcome::Back;
-        int answer = confirm(e, menuBackdrop(e, m), name + sj("にセーブします。よろしいですか？"));
-        if (answer == 1) {
+        const char* question = saving ? "にセーブします。よろしいですか？" : "をロードします。よろしいですか？";
+        int answer = confirm(e, menuBackdrop(e, m), name + sj(question));
+        if (answer == 1 && saving) {
             saveGame(e, slot);
             return Outcome::Resume;
         }
-        if (answer < 0 || waitHandedBack(e.exec)) return Outcome::Back;
-    }
-}
-
-Outcome loadThroughSlots(Engine& e, MenuScene& m) {
-    for (;;) {
-        std::string name;
-        int slot = slotScreen(e, menuBackdrop(e, m), false, name);
-        if (slot < 0 || waitHandedBack(e.exec)) return Outcome::Back;
-        int answer = confirm(e, menuBackdrop(e, m), name + sj("をロードします。よろしいですか？"));
         if (answer == 1) {
             loadGame(e, slot);
             e.exec.gameLoaded = true;
@@ -206,8 +198,8 @@ Outcome runAction(Engine& e, int code, MenuScene& m) {
     switch (code) {
     case Lookback: restoreScreen(e, m); openBacklogViewer(e); return Outcome::Resume;
     case WindowErase: restoreScreen(e, m); eraseWindow(e); return Outcome::Resume;
-    case Load: return loadThroughSlots(e, m);
-    case Save: return saveThroughSlots(e, m);
+    case Load: return throughSlots(e, m, false);
+    case Save: return throughSlots(e, m, true);
     case Reset: return confirmThen(e, m, "リセットします。よろしいですか？", e.exec.waitResetRequested);
     case Skip: restoreScreen(e, m); menuCommand(e, MenuSkip); return Outcome::Resume;
     case SaveDialog: case LoadDialog: restoreScreen(e, m); return slotDialog(e, code == SaveDialog);
