@@ -169,23 +169,33 @@ WIDEST inline void noteMarks(uint64_t marks, uint64_t keep, size_t at, std::vect
     }
 }
 
-// One block of `count` bytes (the bytes past it unread, `lfAfter` whether the byte after it is an LF)
-// written at w; false when a 0x1A ended the text.
+// One block (the bytes of `inBlock`; `lfAfter`: whether the byte after it is an LF) written at w;
+// false when a 0x1A ended the text.
 WIDEST inline bool packBlock(char*& w, const char* r, uint64_t inBlock, bool lfAfter, char* begin, int32_t base,
                              std::vector<int32_t>* notes) {
     __m512i v = _mm512_maskz_loadu_epi8(inBlock, r);
     uint64_t crs = _mm512_mask_cmpeq_epi8_mask(inBlock, v, _mm512_set1_epi8('\r'));
     uint64_t lfs = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
-    uint64_t eofs = _mm512_mask_cmpeq_epi8_mask(inBlock, v, _mm512_set1_epi8(0x1A));
     uint64_t keep = inBlock & ~(crs & ((lfs >> 1) | static_cast<uint64_t>(lfAfter) << 63));
-    if (eofs) keep &= (eofs & -eofs) - 1;
-    if (notes) {
-        uint64_t marks = keep & (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('*')) | _mm512_testn_epi8_mask(v, v));
-        if (marks) noteMarks(marks, keep, static_cast<size_t>(w - begin) + static_cast<size_t>(base), *notes);
+    // The rare bytes (0x1A, `*`, NUL) found at once: the least of the byte and its distances from
+    // 0x1A and `*` is zero at each (a byte past the block reads as NUL here).
+    __m512i least = _mm512_min_epu8(v, _mm512_min_epu8(_mm512_xor_si512(v, _mm512_set1_epi8(0x1A)),
+                                                         _mm512_xor_si512(v, _mm512_set1_epi8('*'))));
+    uint64_t rare = _mm512_mask_testn_epi8_mask(inBlock, least, least);
+    uint64_t eofs = 0;
+    if (rare) {
+        eofs = _mm512_mask_cmpeq_epi8_mask(rare, v, _mm512_set1_epi8(0x1A));
+        if (eofs) keep &= (eofs & -eofs) - 1;
+        if (uint64_t marks = rare & keep & ~eofs; marks && notes)
+            noteMarks(marks, keep, static_cast<size_t>(w - begin) + static_cast<size_t>(base), *notes);
     }
-    __m512i packed = _mm512_maskz_compress_epi8(keep, v);
-    if (inBlock == ~uint64_t{0}) _mm512_storeu_si512(w, packed);
-    else _mm512_mask_storeu_epi8(w, _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(__builtin_popcountll(keep))), packed);
+    if (keep == ~uint64_t{0}) {
+        if (w != r) _mm512_storeu_si512(w, v);  // nothing dropped: the block stays whole
+    } else {
+        __m512i packed = _mm512_maskz_compress_epi8(keep, v);
+        if (inBlock == ~uint64_t{0}) _mm512_storeu_si512(w, packed);
+        else _mm512_mask_storeu_epi8(w, _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(__builtin_popcountll(keep))), packed);
+    }
     w += __builtin_popcountll(keep);
     return eofs == 0;
 }

@@ -102,7 +102,7 @@ TEST(Labels, ScanMatchesALineByLineReading) {
     std::mt19937 rng(5);
     const char* pieces[] = {"*a", "*B2", "* c", "x*d", "\t*e", "\n", "\n", " ", "goto *f", ";*g", "*h *i",
                             "mov %1,2*3", "NUL", "*j:*k", "*_l", "\n*m"};
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 1000; ++round) {
         std::string text;
         for (int k = static_cast<int>(rng() % 12); k > 0; --k) {
             size_t i = rng() % (sizeof pieces / sizeof *pieces);
@@ -112,6 +112,10 @@ TEST(Labels, ScanMatchesALineByLineReading) {
         src.text.assign(text.begin(), text.end());
         src.length = static_cast<int32_t>(text.size());
         src.text.push_back('\0');
+        // Every other round the scan starts from the `*` and NUL bytes noted as loading notes them.
+        src.starsAndNulsNoted = round % 2 == 1;
+        for (int32_t i = 0; src.starsAndNulsNoted && i < src.length; ++i)
+            if (text[static_cast<size_t>(i)] == '*' || text[static_cast<size_t>(i)] == '\0') src.starsAndNuls.push_back(i);
         LabelTable table;
         std::string expectedError;
         auto expected = scanLineByLine(text, expectedError);

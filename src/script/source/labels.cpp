@@ -7,9 +7,30 @@
 #include "core/sjis.h"
 #include "script/source/source.h"
 
+namespace {
+
+uint32_t hashName(const std::string& name) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+// The index's place holding `name`, or the free place where it would go.
+size_t placeOf(const LabelTable& t, const std::string& name, uint32_t hash) {
+    const uint32_t mask = (1u << LabelTable::indexBits) - 1;
+    for (uint32_t i = (hash * 2654435769u) >> (32 - LabelTable::indexBits);; i = (i + 1) & mask) {
+        const LabelSlot& slot = t.index[i];
+        if (slot.entry < 0 || (slot.hash == hash && t.entries[static_cast<size_t>(slot.entry)].name == name)) return i;
+    }
+}
+
+}  // namespace
+
 const Label* findLabel(const LabelTable& t, const std::string& name) {
-    auto it = t.index.find(lowerAscii(name));
-    return it == t.index.end() ? nullptr : &t.entries[static_cast<size_t>(it->second)];
+    if (t.index.empty()) return nullptr;  // never scanned
+    std::string folded = lowerAscii(name);
+    const LabelSlot& slot = t.index[placeOf(t, folded, hashName(folded))];
+    return slot.entry < 0 ? nullptr : &t.entries[static_cast<size_t>(slot.entry)];
 }
 
 namespace {
@@ -40,30 +61,35 @@ namespace {
 // Enters the label whose name ends at pos; its statement starts after the blanks and the line feed
 // that follow (pos is left there). A name met twice is the error, or, while the checker watches, one
 // more finding for it (pos then stays where it was); a full table is the error.
-std::optional<LabelScanError> enterLabel(const ScriptSource& s, LabelTable& t, int32_t& pos, const std::string& name,
+std::optional<LabelScanError> enterLabel(const ScriptSource& s, LabelTable& t, int32_t& pos, std::string& name,
                                          LabelScanWatch* watch) {
-    // One look-up both finds a name met before and enters a new one.
-    auto [at, fresh] = t.index.try_emplace(name, static_cast<int>(t.entries.size()));
-    if (!fresh) {
+    // One look-up both finds a name met before and the place for a new one.
+    uint32_t hash = hashName(name);
+    LabelSlot& slot = t.index[placeOf(t, name, hash)];
+    if (slot.entry >= 0) {
         LabelScanError twice{pos, sj("エラー"), sj("ラベル*") + name + sj("の多重定義です。")};
         if (!watch) return twice;
         watch->duplicates.push_back(twice);
         return std::nullopt;
     }
-    if (static_cast<int>(t.entries.size()) == LabelTable::capacity) {
-        t.index.erase(at);
+    if (static_cast<int>(t.entries.size()) == LabelTable::capacity)
         return LabelScanError{pos, sj("エラー"), sj("ラベルが多すぎます（最大10000個）。")};
-    }
+    slot = {hash, static_cast<int32_t>(t.entries.size())};
     while (blank(s.byte(pos))) ++pos;
     if (s.byte(pos) == '\n') ++pos;
-    t.entries.push_back({pos, name});
+    t.entries.push_back({pos, std::move(name)});
     return std::nullopt;
+}
+
+// An empty table, its index ready for every label.
+void startTable(LabelTable& t) {
+    t.entries.clear();
+    t.index.assign(size_t{1} << LabelTable::indexBits, LabelSlot{});
 }
 
 // The checker watches every skipped line, so its scan walks the script line by line.
 std::optional<LabelScanError> scanWatchingLines(const ScriptSource& s, LabelTable& t, LabelScanWatch* watch) {
-    t.entries.clear();
-    t.index.clear();
+    startTable(t);
     int32_t pos = 0;
     while (pos < s.length) {
         char c = s.byte(pos);
@@ -98,10 +124,19 @@ public:
         if (!s_.starsAndNulsNoted)
             return static_cast<int32_t>(findEither(s_.at(from), s_.at(s_.length), '*', '\0') - s_.text.data());
         while (next_ != s_.starsAndNuls.end() && *next_ < from) ++next_;
+        if (s_.starsAndNuls.end() - next_ > lookAhead) {
+            // The text around a byte a few ahead is long out of the cache: ask for it now, so that it
+            // is there when the scan gets to it.
+            __builtin_prefetch(s_.at(next_[lookAhead] - 1));
+            __builtin_prefetch(s_.at(next_[lookAhead] + 32));
+        }
         return next_ != s_.starsAndNuls.end() ? *next_ : s_.length;
     }
+    // How many there are, when they were noted.
+    size_t count() const { return s_.starsAndNulsNoted ? s_.starsAndNuls.size() : 0; }
 
 private:
+    static constexpr ptrdiff_t lookAhead = 8;
     const ScriptSource& s_;
     std::vector<int32_t>::const_iterator next_;
 };
@@ -120,9 +155,10 @@ bool startsStatement(const ScriptSource& s, int32_t lineStart, int32_t q) {
 // and a NUL that begins a statement ends the scan. So only the `*` and NUL bytes need a look.
 std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& t, LabelScanWatch* watch) {
     if (watch) return scanWatchingLines(s, t, watch);
-    t.entries.clear();
-    t.index.clear();
+    startTable(t);
     StarsAndNuls stars(s);
+    // Each label starts at one of them: room for that many labels at once.
+    t.entries.reserve(std::min<size_t>(stars.count(), LabelTable::capacity));
     int32_t lineStart = 0, from = 0;
     while (from < s.length) {
         int32_t q = stars.from(from);

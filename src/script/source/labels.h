@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,11 +16,18 @@ struct Label {
     std::string name;  // lower case, without `*`
 };
 
+// A name's place in the index: the hash of the name and its entry (-1: a free place).
+struct LabelSlot {
+    uint32_t hash = 0;
+    int32_t entry = -1;
+};
+
 struct LabelTable {
     static constexpr int capacity = 10000;
+    static constexpr int indexBits = 14;  // room for every label with the index at most 61 % full
     std::vector<Label> entries;
-    std::unordered_map<std::string, int> index;  // name -> first entry of that name
-    NameLog log;                                 // labels passed or jumped to
+    std::vector<LabelSlot> index;  // open addressing by name, 1 << indexBits places once scanned
+    NameLog log;                   // labels passed or jumped to
 };
 
 // Why a scan stopped: the caption and message of the script error (Shift-JIS) and where it lies.
