@@ -171,6 +171,8 @@ bool HeadlessPlatform::setAudioOut(const std::string& path) {
     audioTemp_ = path + ".part";
     audioFile_ = std::fopen(audioTemp_.c_str(), "wb");
     if (!audioFile_) return false;
+    audioBuffer_.resize(1 << 18);
+    std::setvbuf(audioFile_, audioBuffer_.data(), _IOFBF, audioBuffer_.size());
     putWavHeader(audioFile_, 0);
     audioFrames_ = 0;
     return true;

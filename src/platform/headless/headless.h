@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -98,6 +99,9 @@ private:
 
     AudioSource* audio_ = nullptr;
     std::FILE* audioFile_ = nullptr;
+    // The file's buffer: a few large writes instead of one for every 4 KB, which the file system
+    // would otherwise have to prepare block by block.
+    std::vector<char> audioBuffer_;
     std::string audioPath_, audioTemp_;
     uint64_t audioFrames_ = 0;
     std::deque<ScriptedLine> lines_;

@@ -50,6 +50,25 @@ int64_t memorySeek(void* opaque, int64_t offset, int whence) {
     return to;
 }
 
+bool givesFloat(const AVCodec* c) {
+    for (const AVSampleFormat* f = c->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == AV_SAMPLE_FMT_FLT || *f == AV_SAMPLE_FMT_FLTP) return true;
+    return false;
+}
+
+// The mixer works in floating point: where the library's first decoder for a sound codec gives
+// 16-bit samples and another of its own gives floating point (MPEG audio layers I and II), the
+// latter, which skips a rounding to 16 bits the mixer would only undo, and decodes in half the time.
+const AVCodec* floatDecoderFor(const AVCodec* dec) {
+    if (givesFloat(dec)) return dec;
+    void* it = nullptr;
+    while (const AVCodec* c = av_codec_iterate(&it))
+        if (c->id == dec->id && av_codec_is_decoder(c) && !c->wrapper_name &&
+            !(c->capabilities & AV_CODEC_CAP_EXPERIMENTAL) && givesFloat(c))
+            return c;
+    return dec;
+}
+
 // One open file with the decoder of one of its streams.
 struct Demuxer {
     AVFormatContext* fmt = nullptr;
@@ -99,6 +118,7 @@ struct Demuxer {
         // unread instead of copying and parsing them only to drop them.
         for (unsigned i = 0; i < fmt->nb_streams; ++i)
             if (static_cast<int>(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
+        if (type == AVMEDIA_TYPE_AUDIO) dec = floatDecoderFor(dec);
         codec = avcodec_alloc_context3(dec);
         if (!codec || avcodec_parameters_to_context(codec, fmt->streams[stream]->codecpar) < 0)
             return fail(error, "the stream's codec cannot be set up");
