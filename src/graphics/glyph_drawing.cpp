@@ -43,6 +43,7 @@ inline __attribute__((always_inline)) U8x16 load16(const uint8_t* p) {
 inline __attribute__((always_inline)) void store16(uint8_t* p, U8x16 v) { std::memcpy(p, &v, 16); }
 inline __attribute__((always_inline)) U16x16 wide(U8x16 v) { return __builtin_convertvector(v, U16x16); }
 inline __attribute__((always_inline)) U16x16 div255Lanes(U16x16 v) { return (v + 1 + (v >> 8)) >> 8; }
+constexpr U8x16 laneIndex = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 inline __attribute__((always_inline)) bool allZero(U8x16 v) {
     uint64_t q[2];
     std::memcpy(q, &v, 16);
@@ -57,23 +58,35 @@ GLYPH_CLONES void blendBytes(uint8_t* screen, uint8_t* layer, const uint8_t* col
     int k = 0;
     const int blocks = wholeBlocks ? (n + 15) & ~15 : n & ~15;
     for (; k < blocks; k += 16) {
-        const bool partial = k + 16 > n;
-        if (partial) std::memset(layer + k, 0, size_t(n - k));
+        // The layer's bytes past n stay as they are. They are read before anything is stored: a
+        // narrower store just before this wide read of the same bytes would stall the read.
+        U8x16 kept{};
+        if (k + 16 > n) kept = load16(layer + k) & reinterpret_cast<U8x16>(laneIndex >= static_cast<uint8_t>(n - k));
         const U8x16 A = load16(a + k), P = load16(ap + k);
         if (allZero(A | P)) {
-            if (!partial) store16(layer + k, U8x16{});
+            store16(layer + k, kept);
             continue;
         }
         const U16x16 wa = wide(A);
         const U16x16 t = div255Lanes(wide(load16(colour + k)) * wa);
         const U16x16 d = div255Lanes(wide(load16(screen + k)) * (255 - wide(P)));
-        U8x16 T = __builtin_convertvector(t, U8x16);
-        // Past n the coverage is zero, so T is zero there: adding keeps the layer's own bytes.
-        if (partial) T += load16(layer + k);
-        store16(layer + k, T);
+        // Past n the coverage is zero, so the layer's value is zero there.
+        store16(layer + k, __builtin_convertvector(t, U8x16) | kept);
         store16(screen + k, __builtin_convertvector(t + div255Lanes(d * (255 - wa)), U8x16));
     }
     for (; k < n; ++k) blendByte(screen[k], layer[k], colour[k], a[k], ap[k]);
+}
+
+inline void darkenPixel(uint8_t* q, unsigned a) {
+    for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>(div255(q[k] * (255 - a)));
+}
+
+// The shadow of the cell's last column on column x.
+void darkenColumn(Surface& s, const GlyphCell& cell, int x, int y0) {
+    for (int j = 0; j < cell.height; ++j) {
+        int y = y0 + j;
+        if (y >= 0 && y < s.height) darkenPixel(s.row(y) + x * 3, cell.coverage[size_t(j) * cell.width + cell.width - 1]);
+    }
 }
 
 }  // namespace
@@ -97,7 +110,11 @@ void blendCell(Surface& s, TextLayer* layer, const GlyphCell& cell, int x0, int 
     }
     bool rightShadow = shadow && !offsetSet;
     int i0 = std::max(0, -x0), i1 = std::min(cell.width, s.width - x0);
-    if (i0 >= i1) return;
+    if (i0 >= i1) {
+        // Nothing of the cell shows, but its shadow may still fall on the screen's first column.
+        if (rightShadow && cell.width > 0 && x0 + cell.width == 0) darkenColumn(s, cell, 0, y0);
+        return;
+    }
     int n = (i1 - i0) * 3;
     int padded = (n + 15) & ~15;
     // The colour repeated along the row, zero shadow coverage, and a row for cells without a layer:
@@ -129,7 +146,9 @@ void blendCell(Surface& s, TextLayer* layer, const GlyphCell& cell, int x0, int 
         const uint8_t* left = rightShadow ? own + stride + i0 * 3 : noShadow;
         uint8_t* out = s.row(y) + (x0 + i0) * 3;
         uint8_t* lcol = noLayer;
-        bool wholeBlocks = i0 == 0 && out + padded <= screenEnd;
+        // Whole blocks only where the cell's own zero padding follows its last byte, never the
+        // cell's next pixels when the surface's edge cuts it.
+        bool wholeBlocks = i0 == 0 && i1 == cell.width && out + padded <= screenEnd;
         if (layerRows && y < layer->height) {
             size_t at = size_t(y) * layer->width + x0 + i0;
             std::memcpy(layer->coverage.data() + at, cov + i0, size_t(i1 - i0));
@@ -139,11 +158,7 @@ void blendCell(Surface& s, TextLayer* layer, const GlyphCell& cell, int x0, int 
         blendBytes(out, lcol, colour, own + i0 * 3, left, n, wholeBlocks);
         // The shadow of the cell's last column falls on the pixel after it.
         int after = x0 + cell.width;
-        if (rightShadow && cell.width > 0 && after >= 0 && after < s.width) {
-            unsigned a = cov[cell.width - 1];
-            uint8_t* q = s.row(y) + after * 3;
-            for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>(div255(q[k] * (255 - a)));
-        }
+        if (rightShadow && after < s.width) darkenPixel(s.row(y) + after * 3, cov[cell.width - 1]);
     }
 }
 
