@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define WIDE_SCANS 1
@@ -38,19 +39,19 @@ inline bool passCrOrEnd(const char*& r, char*& w, const char* hit, const char* e
 }
 
 // From r on, writing at w (w <= r): the rest of the text, a byte range at a time between the hits.
-size_t textModeTail(char* begin, char* w, const char* r, const char* end) {
+TextMode textModeTail(char* begin, char* w, const char* r, const char* end) {
     for (;;) {
         const char* hit = findEitherPortable(r, end, '\r', 0x1A);
         if (w != r) std::memmove(w, r, static_cast<size_t>(hit - r));
         w += hit - r;
-        if (hit == end || !passCrOrEnd(r, w, hit, end)) break;
+        if (hit == end) return {static_cast<size_t>(w - begin), false};
+        if (!passCrOrEnd(r, w, hit, end)) return {static_cast<size_t>(w - begin), true};
     }
-    return static_cast<size_t>(w - begin);
 }
 
 // Sixteen bytes a step, moving each block without a hit to its new place as it goes (w + 16 <= r + 16:
 // a whole block's store reaches no byte still to read).
-size_t toTextModePortable(char* begin, size_t size) {
+TextMode toTextModePortable(char* begin, size_t size) {
     const char* const end = begin + size;
     char* w = begin;
     const char* r = w;
@@ -69,7 +70,7 @@ size_t toTextModePortable(char* begin, size_t size) {
         int i = __builtin_ctz(static_cast<unsigned>(hits));
         if (w != r) std::memmove(w, r, static_cast<size_t>(i));
         w += i;
-        if (!passCrOrEnd(r, w, r + i, end)) return static_cast<size_t>(w - begin);
+        if (!passCrOrEnd(r, w, r + i, end)) return {static_cast<size_t>(w - begin), true};
     }
 #endif
     return textModeTail(begin, w, r, end);
@@ -121,7 +122,7 @@ WIDE inline bool passBlockHits(const char*& r, char*& w, uint64_t hits, const ch
 // Sixty-four bytes a step. Once the text has shrunk by 64 bytes or more (w + 64 <= r), a whole block
 // stored at w reaches no byte still to be read, so the bytes before a hit move with the block; before
 // that they move alone.
-WIDE size_t toTextModeWide(char* begin, size_t size) {
+WIDE TextMode toTextModeWide(char* begin, size_t size) {
     const char* const end = begin + size;
     char* w = begin;
     const char* r = w;
@@ -130,7 +131,7 @@ WIDE size_t toTextModeWide(char* begin, size_t size) {
         uint64_t hits = hitsOf64(r, cr, eof);
         bool far = r - w >= 64;
         if (far && hits && end - r >= 128) {
-            if (!passBlockHits(r, w, hits, end)) return static_cast<size_t>(w - begin);
+            if (!passBlockHits(r, w, hits, end)) return {static_cast<size_t>(w - begin), true};
             continue;
         }
         if (far || !hits) {
@@ -149,36 +150,117 @@ WIDE size_t toTextModeWide(char* begin, size_t size) {
         int i = __builtin_ctzll(hits);
         if (!far && w != r) std::memmove(w, r, static_cast<size_t>(i));
         w += i;
-        if (!passCrOrEnd(r, w, r + i, end)) return static_cast<size_t>(w - begin);
+        if (!passCrOrEnd(r, w, r + i, end)) return {static_cast<size_t>(w - begin), true};
     }
     return textModeTail(begin, w, r, end);
 }
 
-bool processorHasWideScans() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+// Text mode sixty-four bytes a step with AVX-512: the bytes kept (all but each CR before an LF, and
+// all from a 0x1A on) are packed together in a register and stored whole at w (w <= r, so the store
+// reaches no byte still to be read); the `*` and NUL bytes kept are noted on the way.
+#define WIDEST __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi2,popcnt")))
+
+// Notes where the marked bytes of a block land: bit b of `marks` (a kept byte) lands after the kept
+// bytes below it.
+WIDEST inline void noteMarks(uint64_t marks, uint64_t keep, size_t at, std::vector<int32_t>& notes) {
+    for (; marks; marks &= marks - 1) {
+        uint64_t below = (marks & -marks) - 1;
+        notes.push_back(static_cast<int32_t>(at + static_cast<size_t>(__builtin_popcountll(keep & below))));
+    }
 }
-bool wideScans = processorHasWideScans();
+
+// One block of `count` bytes (the bytes past it unread, `lfAfter` whether the byte after it is an LF)
+// written at w; false when a 0x1A ended the text.
+WIDEST inline bool packBlock(char*& w, const char* r, uint64_t inBlock, bool lfAfter, char* begin, int32_t base,
+                             std::vector<int32_t>* notes) {
+    __m512i v = _mm512_maskz_loadu_epi8(inBlock, r);
+    uint64_t crs = _mm512_mask_cmpeq_epi8_mask(inBlock, v, _mm512_set1_epi8('\r'));
+    uint64_t lfs = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'));
+    uint64_t eofs = _mm512_mask_cmpeq_epi8_mask(inBlock, v, _mm512_set1_epi8(0x1A));
+    uint64_t keep = inBlock & ~(crs & ((lfs >> 1) | static_cast<uint64_t>(lfAfter) << 63));
+    if (eofs) keep &= (eofs & -eofs) - 1;
+    if (notes) {
+        uint64_t marks = keep & (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('*')) | _mm512_testn_epi8_mask(v, v));
+        if (marks) noteMarks(marks, keep, static_cast<size_t>(w - begin) + static_cast<size_t>(base), *notes);
+    }
+    __m512i packed = _mm512_maskz_compress_epi8(keep, v);
+    if (inBlock == ~uint64_t{0}) _mm512_storeu_si512(w, packed);
+    else _mm512_mask_storeu_epi8(w, _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(__builtin_popcountll(keep))), packed);
+    w += __builtin_popcountll(keep);
+    return eofs == 0;
+}
+
+WIDEST TextMode toTextModeWidest(char* begin, size_t size, std::vector<int32_t>* notes, int32_t base) {
+    const char* const end = begin + size;
+    char* w = begin;
+    const char* r = begin;
+    for (; end - r > 64; r += 64)
+        if (!packBlock(w, r, ~uint64_t{0}, r[64] == '\n', begin, base, notes)) return {static_cast<size_t>(w - begin), true};
+    uint64_t inBlock = _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(end - r));
+    bool ended = !packBlock(w, r, inBlock, false, begin, base, notes);
+    return {static_cast<size_t>(w - begin), ended};
+}
+
+bool processorHasForm(ByteScanForm form) {
+    // Asked while statics are set up, maybe before the runtime has looked at the processor.
+    __builtin_cpu_init();
+    switch (form) {
+    case ByteScanForm::Portable: return true;
+    case ByteScanForm::Avx2: return __builtin_cpu_supports("avx2");
+    case ByteScanForm::Avx512:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2") &&
+               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    }
+    return false;
+}
 #else
-bool processorHasWideScans() { return false; }
-bool wideScans = false;
+bool processorHasForm(ByteScanForm form) { return form == ByteScanForm::Portable; }
 #endif
+
+// The fastest form this processor has.
+ByteScanForm bestForm() {
+    return processorHasForm(ByteScanForm::Avx512) ? ByteScanForm::Avx512
+           : processorHasForm(ByteScanForm::Avx2) ? ByteScanForm::Avx2
+                                                  : ByteScanForm::Portable;
+}
+ByteScanForm form = bestForm();
+
+// The `*` and NUL bytes of [text, text + size), noted after text mode by the forms that do not note them
+// on the way.
+void noteStarsAndNuls(const char* text, size_t size, int32_t base, std::vector<int32_t>& notes) {
+    const char* const end = text + size;
+    for (const char* p = findEither(text, end, '*', '\0'); p < end; p = findEither(p + 1, end, '*', '\0'))
+        notes.push_back(base + static_cast<int32_t>(p - text));
+}
 
 }  // namespace
 
-void useWideByteScans(bool on) { wideScans = on && processorHasWideScans(); }
+bool processorHasByteScans(ByteScanForm f) { return processorHasForm(f); }
+
+bool useByteScans(ByteScanForm f) {
+    if (!processorHasForm(f)) return false;
+    form = f;
+    return true;
+}
 
 const char* findEither(const char* p, const char* end, char a, char b) {
 #if WIDE_SCANS
-    if (wideScans) return findEitherWide(p, end, a, b);
+    if (form != ByteScanForm::Portable) return findEitherWide(p, end, a, b);
 #endif
     return findEitherPortable(p, end, a, b);
 }
 
-size_t toTextModeInPlace(char* text, size_t size) {
-    if (size == 0) return 0;  // an empty range may have no buffer at all
+TextMode toTextModeInPlace(char* text, size_t size, std::vector<int32_t>* starsAndNuls, int32_t base) {
+    if (size == 0) return {0, false};  // an empty range may have no buffer at all
 #if WIDE_SCANS
-    if (wideScans) return toTextModeWide(text, size);
+    if (form == ByteScanForm::Avx512) return toTextModeWidest(text, size, starsAndNuls, base);
 #endif
-    return toTextModePortable(text, size);
+    TextMode folded =
+#if WIDE_SCANS
+        form == ByteScanForm::Avx2 ? toTextModeWide(text, size) :
+#endif
+                                   toTextModePortable(text, size);
+    if (starsAndNuls) noteStarsAndNuls(text, folded.size, base, *starsAndNuls);
+    return folded;
 }

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -338,6 +339,48 @@ FileStatus appendOpenFileTo(int fd, size_t limit, Buffer& out) {
 
 FileStatus appendOpenFile(int fd, size_t limit, std::vector<char>& out) { return appendOpenFileTo(fd, limit, out); }
 FileStatus appendOpenFile(int fd, size_t limit, ByteBuffer& out) { return appendOpenFileTo(fd, limit, out); }
+
+FileStatus appendOpenFileInPieces(int fd, size_t limit, ByteBuffer& out, size_t pieceBytes,
+                                  const std::function<void(ByteBuffer& out, bool last)>& took) {
+    const size_t start = out.size();
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return FileStatus::failed;
+    if (!S_ISREG(st.st_mode)) return FileStatus::notRegular;
+    if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) return FileStatus::tooLarge;
+    if (start + static_cast<size_t>(st.st_size) > out.capacity()) {
+        claimMemory(static_cast<size_t>(st.st_size));
+        out.reserve(start + static_cast<size_t>(st.st_size));
+    }
+    size_t have = 0;
+    // The size is what fstat saw; a file that grows meanwhile is read on, up to the limit.
+    char more[65536];
+    for (;;) {
+        const size_t at = out.size();
+        const size_t room = std::min(pieceBytes, out.capacity() - at);
+        if (room) out.resize(at + room);  // within the capacity: nothing moves, nothing is zeroed
+        char* dst = room ? out.data() + at : more;
+        ssize_t n = pread(fd, dst, room ? room : sizeof more, static_cast<off_t>(have));
+        if (room) out.resize(at + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.resize(start);
+            return FileStatus::failed;
+        }
+        if (n == 0) break;
+        if (have + static_cast<size_t>(n) > limit) {
+            out.resize(start);
+            return FileStatus::tooLarge;
+        }
+        if (dst == more) {
+            if (out.size() + static_cast<size_t>(n) > out.capacity()) claimMemory(2 * out.capacity());
+            out.insert(out.end(), more, more + n);
+        }
+        have += static_cast<size_t>(n);
+        took(out, false);
+    }
+    took(out, true);
+    return FileStatus::ok;
+}
 
 FileStatus openRegularFile(const std::string& path, UniqueFd& out) {
     out.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

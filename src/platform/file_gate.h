@@ -8,6 +8,7 @@
 // Only regular files are opened: a FIFO never blocks the engine, a folder or a device is refused.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,6 +112,12 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 using ByteBuffer = std::vector<char, UninitialisedAllocator<char>>;
 FileStatus appendOpenFile(int fd, size_t limit, ByteBuffer& out);
+// The same read, a piece of at most pieceBytes at a time, each piece handed to `took` while it is
+// still in the processor's cache: took(out, last) may rewrite or drop the bytes at the end of `out`
+// that it has not taken yet; the next piece is appended after what it left. It is called once more
+// with last set when the file has ended. On failure `out` is as it was.
+FileStatus appendOpenFileInPieces(int fd, size_t limit, ByteBuffer& out, size_t pieceBytes,
+                                  const std::function<void(ByteBuffer& out, bool last)>& took);
 
 // The user's own files, named on the command line (--input, --dump, --screenshot, the archive tool):
 // not confined to a folder, but still only regular files, bounded in size and replaced atomically.

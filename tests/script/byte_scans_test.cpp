@@ -26,6 +26,27 @@ std::string referenceTextMode(const std::string& in) {
     return out;
 }
 
+// Text mode in place, with and without noting the `*` and NUL bytes (after `base` notes already
+// there), against the reference.
+void expectTextMode(const std::string& in, const std::string& what) {
+    std::string want = referenceTextMode(in);
+    bool wantEnded = in.find('\x1A') != std::string::npos;
+    std::vector<int32_t> wantNotes = {-5};
+    const int32_t base = 1000 + static_cast<int32_t>(in.size() % 7);
+    for (size_t i = 0; i < want.size(); ++i)
+        if (want[i] == '*' || want[i] == '\0') wantNotes.push_back(base + static_cast<int32_t>(i));
+    for (bool noting : {false, true}) {
+        std::vector<char> buf(in.begin(), in.end());
+        std::vector<int32_t> notes = {-5};
+        TextMode t = toTextModeInPlace(buf.data(), buf.size(), noting ? &notes : nullptr, base);
+        ASSERT_EQ(std::string(buf.data(), t.size), want) << what;
+        ASSERT_EQ(t.ended, wantEnded) << what;
+        if (noting) {
+            ASSERT_EQ(notes, wantNotes) << what;
+        }
+    }
+}
+
 // Random bytes; one in `rare` is one of the looked-for bytes.
 std::string randomBytes(std::mt19937& rng, size_t n, int rare) {
     static const char special[] = {'\r', '\n', 0x1A, '*', '\0'};
@@ -35,11 +56,19 @@ std::string randomBytes(std::mt19937& rng, size_t n, int rare) {
     return s;
 }
 
-class ByteScans : public testing::TestWithParam<bool> {
+class ByteScans : public testing::TestWithParam<ByteScanForm> {
 protected:
-    void SetUp() override { useWideByteScans(GetParam()); }
-    void TearDown() override { useWideByteScans(true); }
+    void SetUp() override {
+        if (!useByteScans(GetParam())) {
+            GTEST_SKIP() << "this processor lacks the form";
+        }
+    }
+    void TearDown() override { useByteScans(best); }
+    static ByteScanForm best;
 };
+ByteScanForm ByteScans::best = processorHasByteScans(ByteScanForm::Avx512) ? ByteScanForm::Avx512
+                               : processorHasByteScans(ByteScanForm::Avx2) ? ByteScanForm::Avx2
+                                                                             : ByteScanForm::Portable;
 
 TEST_P(ByteScans, FindEitherAgreesWithTheReference) {
     std::mt19937 rng(7);
@@ -76,15 +105,13 @@ TEST_P(ByteScans, TextModeAgreesWithTheReference) {
             for (size_t i = 0; i + 1 < s.size(); ++i)
                 if (s[i] == 0x1A && rng() % 8) s[i] = 'x';
         }
-        std::string want = referenceTextMode(s);
-        std::vector<char> buf(s.begin(), s.end());
-        size_t n = toTextModeInPlace(buf.data(), buf.size());
-        ASSERT_EQ(std::string(buf.data(), n), want) << "round " << round;
+        expectTextMode(s, "round " + std::to_string(round));
     }
 }
 
 // CR LF pairs and lone CRs at every place across the blocks, so that the text shrinks by each amount
-// at each block edge, well past the point where it has shrunk by a whole block; some end at a 0x1A.
+// at each block edge, well past the point where it has shrunk by a whole block; some end at a 0x1A,
+// some have a `*` far into the text.
 TEST_P(ByteScans, TextModeAtEveryBlockEdge) {
     for (size_t gap = 1; gap < 70; ++gap)
         for (size_t shift = 0; shift < 70; ++shift) {
@@ -94,14 +121,17 @@ TEST_P(ByteScans, TextModeAtEveryBlockEdge) {
                 s += (i % 7 == 3) ? "\r" : "\r\n";
             }
             if ((gap + shift) % 5 == 0) s[700 + shift] = 0x1A;
-            std::string want = referenceTextMode(s);
-            std::vector<char> buf(s.begin(), s.end());
-            size_t n = toTextModeInPlace(buf.data(), buf.size());
-            ASSERT_EQ(std::string(buf.data(), n), want) << gap << " " << shift;
+            if (gap % 3 == 0) s[500 + shift] = '*';  // a mark where the text has shrunk
+            expectTextMode(s, std::to_string(gap) + " " + std::to_string(shift));
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(WideAndPortable, ByteScans, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& i) { return std::string(i.param ? "Wide" : "Portable"); });
+INSTANTIATE_TEST_SUITE_P(EveryForm, ByteScans,
+                         testing::Values(ByteScanForm::Portable, ByteScanForm::Avx2, ByteScanForm::Avx512),
+                         [](const testing::TestParamInfo<ByteScanForm>& i) {
+                             return std::string(i.param == ByteScanForm::Portable ? "Portable"
+                                                : i.param == ByteScanForm::Avx2   ? "Avx2"
+                                                                                  : "Avx512");
+                         });
 
 }  // namespace

@@ -25,6 +25,13 @@ struct Folder {
         ScriptSource s;
         loadScript(s, files);
         EXPECT_EQ(s.text.back(), '\0');
+        // The `*` and NUL bytes noted on the way for the label scan are all there are.
+        std::vector<int32_t> marks;
+        for (int32_t i = 0; i < s.length; ++i)
+            if (s.byte(i) == '*' || s.byte(i) == '\0') marks.push_back(i);
+        if (s.starsAndNulsNoted) {
+            EXPECT_EQ(s.starsAndNuls, marks);
+        }
         return std::string(s.text.data(), static_cast<size_t>(s.length));
     }
 };
@@ -62,11 +69,14 @@ TEST(ScriptLoading, ChoosesTheScriptFiles) {
 }
 
 // Text-mode reading done in place, many bytes at a time, against a byte-by-byte reading of the same
-// file: CR LF becomes LF, a lone CR stays, 0x1A ends the file; files long enough for whole blocks.
+// file: CR LF becomes LF, a lone CR stays, 0x1A ends the file; files long enough for whole blocks,
+// read in pieces of many sizes, so that a CR LF, a lone CR or a 0x1A falls on a piece's edge.
 TEST(ScriptLoading, TextModeMatchesAByteByByteReading) {
     std::mt19937 rng(7);
-    const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', ' ', '\x82', '\xA0'};
-    for (int round = 0; round < 200; ++round) {
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', ' ', '\x82', '\xA0', '*', '\0'};
+    const size_t pieces[] = {0, 1, 2, 3, 63, 64, 65, 100};
+    for (int round = 0; round < 800; ++round) {
+        setScriptPieceBytes(pieces[round % 8]);
         std::string file(rng() % 300, 'x');
         for (char& c : file) c = alphabet[rng() % sizeof alphabet];
         if (round % 4 == 0 && !file.empty()) file[rng() % file.size()] = '\x1A';
@@ -74,9 +84,10 @@ TEST(ScriptLoading, TextModeMatchesAByteByByteReading) {
         size_t n = std::min(file.find('\x1A'), file.size());
         for (size_t i = 0; i < n; ++i)
             if (!(file[i] == '\r' && i + 1 < n && file[i + 1] == '\n')) expected += file[i];
-        Folder f({{"0.txt", file}});
-        ASSERT_EQ(f.load(), expected + "\n" + lfs(99)) << "round " << round;
+        Folder f({{"0.txt", file}, {"1.txt", "*b\r\n" + file}});
+        ASSERT_EQ(f.load(), expected + "\n*b\n" + expected + "\n" + lfs(98)) << "round " << round;
     }
+    setScriptPieceBytes(0);
 }
 
 TEST(ScriptLoading, FirstLineOptions) {

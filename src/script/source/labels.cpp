@@ -88,10 +88,23 @@ std::optional<LabelScanError> scanWatchingLines(const ScriptSource& s, LabelTabl
 }
 
 
-// The first '*' or NUL in [from, end), or end.
-int32_t nextStarOrNul(const ScriptSource& s, int32_t from, int32_t end) {
-    return static_cast<int32_t>(findEither(s.at(from), s.at(end), '*', '\0') - s.text.data());
-}
+// The `*` and NUL bytes of the script in order: from the offsets noted while loading, else found
+// in the text.
+class StarsAndNuls {
+public:
+    explicit StarsAndNuls(const ScriptSource& s) : s_(s), next_(s.starsAndNuls.begin()) {}
+    // The first at or after `from`, or the script's length.
+    int32_t from(int32_t from) {
+        if (!s_.starsAndNulsNoted)
+            return static_cast<int32_t>(findEither(s_.at(from), s_.at(s_.length), '*', '\0') - s_.text.data());
+        while (next_ != s_.starsAndNuls.end() && *next_ < from) ++next_;
+        return next_ != s_.starsAndNuls.end() ? *next_ : s_.length;
+    }
+
+private:
+    const ScriptSource& s_;
+    std::vector<int32_t>::const_iterator next_;
+};
 
 // Whether q begins a statement: only blanks lie between it and the line feed before it, or the place
 // where the last label line's name ended (`lineStart`).
@@ -109,9 +122,10 @@ std::optional<LabelScanError> scanLabelTable(const ScriptSource& s, LabelTable& 
     if (watch) return scanWatchingLines(s, t, watch);
     t.entries.clear();
     t.index.clear();
+    StarsAndNuls stars(s);
     int32_t lineStart = 0, from = 0;
     while (from < s.length) {
-        int32_t q = nextStarOrNul(s, from, s.length);
+        int32_t q = stars.from(from);
         if (q >= s.length) break;
         if (!startsStatement(s, lineStart, q)) {
             from = q + 1;

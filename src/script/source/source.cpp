@@ -13,10 +13,39 @@
 
 namespace {
 
-// Text-mode reading of the bytes from `from` on, in place (see toTextModeInPlace).
-void toTextMode(ByteBuffer& text, size_t from) {
-    text.resize(from + toTextModeInPlace(text.data() + from, text.size() - from));
-}
+// The text files are read in pieces small enough to stay in the processor's cache from the read to
+// the pass over them (text mode, noting the `*` and NUL bytes).
+constexpr size_t usualPieceBytes = size_t{128} << 10;
+size_t pieceBytes = usualPieceBytes;
+
+// Text mode (see toTextModeInPlace) for a text file as its pieces arrive at the end of the script:
+// the bytes from `done` on are new, but for a CR held back from the piece before (whether it goes
+// depends on the byte after it).
+struct TextFileReading {
+    ScriptSource& src;
+    size_t done;
+    size_t mostStarsAndNuls;  // past that many the label scan looks for them itself
+    bool ended = false;  // a 0x1A ended the file: the rest is read but dropped
+
+    void operator()(ByteBuffer& text, bool last) {
+        if (ended) {
+            text.resize(done);
+            return;
+        }
+        size_t size = text.size() - done;
+        size_t take = !last && size && text.back() == '\r' ? size - 1 : size;
+        std::vector<int32_t>* notes = src.starsAndNulsNoted ? &src.starsAndNuls : nullptr;
+        TextMode folded = toTextModeInPlace(text.data() + done, take, notes, static_cast<int32_t>(done));
+        if (notes && notes->size() > mostStarsAndNuls) {  // the label scan looks for them itself
+            src.starsAndNuls = {};
+            src.starsAndNulsNoted = false;
+        }
+        done += folded.size;
+        ended = folded.ended;
+        if (take < size && !ended) text[done] = '\r';
+        text.resize(take < size && !ended ? done + 1 : done);
+    }
+};
 
 // Numbered file i: "%d.txt", else (below 10) "0%d.txt"; a file the gate refuses counts as missing.
 UniqueFd openNumberedFile(const GameFiles& files, int i, std::string& name) {
@@ -43,13 +72,16 @@ ScriptLoad loadTextFiles(ScriptSource& src, const GameFiles& files) {
     if (total > maxScriptBytes) return {true, total};
     claimMemory(static_cast<size_t>(total) + 110);
     src.text.reserve(static_cast<size_t>(total) + 110);
+    src.starsAndNulsNoted = true;
     for (int i = 0; i < 100; ++i) {
         // The script is bounded as a whole: a file that would take it past the bound is refused.
         size_t room = maxScriptBytes - std::min(src.text.size(), maxScriptBytes);
-        size_t start = src.text.size();
-        FileStatus s = fds[i] ? appendOpenFile(fds[i].get(), room, src.text) : FileStatus::missing;
-        if (s == FileStatus::ok) toTextMode(src.text, start);
-        else if (isRefusal(s)) files.reportRefusal(names[i], s, maxScriptBytes);
+        size_t noted = src.starsAndNuls.size();
+        TextFileReading reading{src, src.text.size(), static_cast<size_t>(total / 64) + 64};
+        FileStatus s = fds[i] ? appendOpenFileInPieces(fds[i].get(), room, src.text, pieceBytes, std::ref(reading))
+                              : FileStatus::missing;
+        if (s != FileStatus::ok && src.starsAndNulsNoted) src.starsAndNuls.resize(noted);  // the file is not read
+        if (isRefusal(s)) files.reportRefusal(names[i], s, maxScriptBytes);
         fds[i].reset();
         src.fileEnds[i] = static_cast<int32_t>(src.text.size());
         src.text.push_back('\n');
@@ -80,6 +112,8 @@ ScriptLoad loadPackedFile(ScriptSource& src, const GameFiles& files, const char*
 
 ScriptLoad loadScript(ScriptSource& src, const GameFiles& files) {
     std::fill(std::begin(src.fileEnds), std::end(src.fileEnds), 0);
+    src.starsAndNuls.clear();
+    src.starsAndNulsNoted = false;  // the text files' reading notes them
     ScriptLoad load;
     if (files.exists("0.txt") || files.exists("00.txt"))
         load = loadTextFiles(src, files);
@@ -136,3 +170,5 @@ std::string scriptFileName(const GameFiles& files, int file) {
     std::string name = std::to_string(file) + ".txt";
     return files.exists(name) ? name : "0" + name;
 }
+
+void setScriptPieceBytes(size_t bytes) { pieceBytes = bytes ? bytes : usualPieceBytes; }

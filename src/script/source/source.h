@@ -14,6 +14,11 @@ struct ScriptSource {
     int32_t scriptPos = 0;
     bool fromTextFiles = false;
     int32_t fileEnds[100] = {};
+    // The offset of every `*` and NUL byte in order, where a label may begin or the script end, noted
+    // while the text files were read so that the label scan need not read the text again; when not
+    // noted (a packed script, too many of them) the scan looks for them itself.
+    std::vector<int32_t> starsAndNuls;
+    bool starsAndNulsNoted = false;
 
     const char* at(int32_t pos) const { return text.data() + pos; }
     char byte(int32_t pos) const { return text[static_cast<size_t>(pos)]; }
@@ -36,3 +41,6 @@ FirstLineOptions readFirstLineOptions(const ScriptSource& src, int currentWidth)
 void locateOffset(const ScriptSource& src, int32_t offset, int& file, int& line);
 // "%d.txt" when that file exists, else "0%d.txt".
 std::string scriptFileName(const GameFiles& files, int file);
+
+// Tests only: the size of the pieces the text files are read in (0: the usual size).
+void setScriptPieceBytes(size_t bytes);
