@@ -69,7 +69,7 @@ bool reached(const MovieState& mv, double ms, uint32_t now) {
 bool restartPass(Engine& e, MovieState& mv) {
     if (!mv.video->rewind()) return false;
     mv.lastShown = mv.framePending = false;
-    const uint64_t soundStart = e.sound.mixer->setStream(StreamMovie, openMovieAudio(MovieInput{mv.path, nullptr}, false));
+    const uint64_t soundStart = e.sound.mixer->setStream(StreamMovie, mv.video->openSound());
     // On the sound card's clock the pass starts when its sound is heard: after what the mixer had
     // already handed over when the last pass ended.
     mv.startMs = mv.soundClock ? mixerMs(soundStart) : mv.passEndsMs;
@@ -161,7 +161,7 @@ bool startMovie(Engine& e, const std::string& name, const std::string& path, boo
     Mixer& m = *e.sound.mixer;
     m.setStreamLevel(StreamMovie, levelOfAttenuation(e.window.musicAttenuation));
     // Not looped by itself: a looping movie starts its sound again with its pictures.
-    std::unique_ptr<AudioStream> sound = openMovieAudio(MovieInput{path, nullptr}, false);
+    std::unique_ptr<AudioStream> sound = mv.video->openSound();
     // With its sound played by a sound card, the movie keeps its pictures to the sound the card has
     // played; otherwise (no sound, no card, headless) to the platform clock.
     uint64_t played;

@@ -195,6 +195,36 @@ TEST(Movies, TheSoundPlaysThroughTheMixerAtTheMusicVolume) {
     EXPECT_EQ(quiet.recording.rmsMs(0, 2000), 0);
 }
 
+// Every sample the sound stream gives until its end.
+std::vector<float> allSamples(AudioStream& s) {
+    std::vector<float> out;
+    float block[2 * 1024];
+    for (int n; (n = s.read(block, 1024)) > 0;) out.insert(out.end(), block, block + 2 * n);
+    return out;
+}
+
+TEST(Movies, TheSoundOpenedBesideThePicturesIsTheSoundOpenedAlone) {
+    // A file with a header naming its streams, and one whose streams show only as it is read; and
+    // one without sound.
+    MovieSpecForTest avi, silent;
+    avi.scenes = silent.scenes = {{0, 255, 0, 12}};
+    avi.format = "avi";
+    silent.toneAmplitude = 0;
+    for (const std::string& bytes : {redThenBlue(), makeMovie(avi), makeMovie(silent)}) {
+        const MovieInput in{"", std::make_shared<const std::vector<char>>(bytes.begin(), bytes.end())};
+        std::string why;
+        auto video = MovieVideo::open(in, why);
+        ASSERT_TRUE(video) << why;
+        auto alone = openMovieAudio(in, false);
+        auto beside = video->openSound();
+        ASSERT_EQ(alone == nullptr, beside == nullptr);
+        if (!alone) continue;
+        const std::vector<float> expected = allSamples(*alone);
+        EXPECT_GT(expected.size(), 2u * 44100 / 3);
+        EXPECT_EQ(allSamples(*beside), expected);
+    }
+}
+
 TEST(Movies, BadOptionsAndFilesGiveTheirErrors) {
     struct Case {
         std::string script, caption, message;

@@ -76,6 +76,7 @@ struct Demuxer {
     MemoryReader reader;
     AVCodecContext* codec = nullptr;
     int stream = -1;
+    int streamId = 0;  // the stream's own number in the file, which names the same stream on every read
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     bool drained = false;  // the end of the file was sent to the decoder
@@ -91,7 +92,9 @@ struct Demuxer {
         }
     }
 
-    bool open(const MovieInput& in, AVMediaType type, std::string& error) {
+    // Opens the file; with `format` (what an earlier look at the same file found) without probing
+    // for it again.
+    bool openFile(const MovieInput& in, const AVInputFormat* format, std::string& error) {
         // Broken files are the game's problem, told once by the caller, not line by line by FFmpeg.
         av_log_set_level(AV_LOG_QUIET);
         fmt = avformat_alloc_context();
@@ -108,20 +111,41 @@ struct Demuxer {
             }
             fmt->pb = io;
         }
-        if (avformat_open_input(&fmt, in.bytes ? nullptr : in.path.c_str(), nullptr, nullptr) < 0)
+        if (avformat_open_input(&fmt, in.bytes ? nullptr : in.path.c_str(), format, nullptr) < 0)
             return fail(error, "not a movie file this engine reads");
+        return true;
+    }
+
+    // Opens the file and looks at its streams, then the decoder of the best stream of `type`.
+    bool open(const MovieInput& in, AVMediaType type, std::string& error) {
+        if (!openFile(in, nullptr, error)) return false;
         if (avformat_find_stream_info(fmt, nullptr) < 0) return fail(error, "the movie's streams cannot be read");
         const AVCodec* dec = nullptr;
         stream = av_find_best_stream(fmt, type, -1, -1, &dec, 0);
         if (stream < 0 || !dec) return fail(error, type == AVMEDIA_TYPE_VIDEO ? "no video stream" : "no sound stream");
+        streamId = fmt->streams[stream]->id;
+        return openDecoder(dec, fmt->streams[stream]->codecpar, error);
+    }
+
+    // Opens the file again for a stream an earlier look at it found: at `index` with `id`, whose
+    // codec has `par`. Without looking at every stream again, which decodes some of each.
+    bool reopen(const MovieInput& in, const AVInputFormat* format, int index, int id, const AVCodec* dec,
+                const AVCodecParameters* par, std::string& error) {
+        if (!openFile(in, format, error)) return false;
+        stream = index;
+        streamId = id;
+        return openDecoder(dec, par, error);
+    }
+
+    bool openDecoder(const AVCodec* dec, const AVCodecParameters* par, std::string& error) {
         // Picture and sound each read the file on their own: each reader skips the other's packets
-        // unread instead of copying and parsing them only to drop them.
+        // unread instead of copying and parsing them only to drop them (streams a file only shows
+        // as it is read are skipped from their first packet on).
         for (unsigned i = 0; i < fmt->nb_streams; ++i)
             if (static_cast<int>(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
-        if (type == AVMEDIA_TYPE_AUDIO) dec = floatDecoderFor(dec);
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO) dec = floatDecoderFor(dec);
         codec = avcodec_alloc_context3(dec);
-        if (!codec || avcodec_parameters_to_context(codec, fmt->streams[stream]->codecpar) < 0)
-            return fail(error, "the stream's codec cannot be set up");
+        if (!codec || avcodec_parameters_to_context(codec, par) < 0) return fail(error, "the stream's codec cannot be set up");
         codec->thread_count = 1;
         if (avcodec_open2(codec, dec, nullptr) < 0) return fail(error, "the stream's codec cannot be opened");
         packet = av_packet_alloc();
@@ -148,7 +172,12 @@ struct Demuxer {
                 avcodec_send_packet(codec, nullptr);
                 continue;
             }
-            if (packet->stream_index == stream) {
+            if (packet->stream_index != stream) {
+                fmt->streams[packet->stream_index]->discard = AVDISCARD_ALL;
+            } else if (fmt->streams[stream]->id != streamId) {
+                av_packet_unref(packet);
+                return false;  // not the stream it was on the first read: a file that changed
+            } else {
                 int s = avcodec_send_packet(codec, packet);
                 if (s < 0 && s != AVERROR(EAGAIN) && s != AVERROR_INVALIDDATA) {
                     av_packet_unref(packet);
@@ -173,10 +202,25 @@ struct Demuxer {
 
 }  // namespace
 
+// The sound stream as the picture's reader found it when it looked at the file's streams: enough
+// for the sound's reader to open the file without looking again.
+struct KnownSound {
+    const AVInputFormat* format = nullptr;
+    int index = -1, id = 0;
+    const AVCodec* decoder = nullptr;
+    AVCodecParameters* par = nullptr;
+    KnownSound() = default;
+    KnownSound(const KnownSound&) = delete;
+    KnownSound& operator=(const KnownSound&) = delete;
+    ~KnownSound() { avcodec_parameters_free(&par); }
+};
+
 // The video decoder runs one picture ahead of the picture shown, so the player knows whether the
 // next picture is due as well (then this one is late and is skipped).
 struct MovieVideoImpl {
+    MovieInput input;
     Demuxer d;
+    KnownSound sound;
     SwsContext* sws = nullptr;
     AVFrame* current = av_frame_alloc();
     AVFrame* ahead = av_frame_alloc();
@@ -237,6 +281,19 @@ std::unique_ptr<MovieVideo> MovieVideo::open(const MovieInput& in, std::string& 
         return nullptr;
     }
     if (!impl->d.open(in, AVMEDIA_TYPE_VIDEO, error)) return nullptr;
+    impl->input = in;
+    // The sound stream the sound's reader would choose on its own.
+    KnownSound& k = impl->sound;
+    const AVFormatContext* fmt = impl->d.fmt;
+    k.index = av_find_best_stream(impl->d.fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &k.decoder, 0);
+    if (k.index >= 0 && k.decoder) {
+        k.format = fmt->iformat;
+        k.id = fmt->streams[k.index]->id;
+        k.par = avcodec_parameters_alloc();
+        if (!k.par || avcodec_parameters_copy(k.par, fmt->streams[k.index]->codecpar) < 0) k.index = -1;
+    } else {
+        k.index = -1;
+    }
     const AVCodecContext* c = impl->d.codec;
     if (c->width <= 0 || c->height <= 0 || c->width > kMaxMovieSide || c->height > kMaxMovieSide) {
         error = "the video's picture size is out of range";
@@ -301,7 +358,16 @@ public:
     bool open(const MovieInput& in, bool loop) {
         std::string error;
         loop_ = loop;
-        if (!d_.open(in, AVMEDIA_TYPE_AUDIO, error)) return false;
+        return d_.open(in, AVMEDIA_TYPE_AUDIO, error) && setUpResampler();
+    }
+    bool reopen(const MovieInput& in, const KnownSound& k) {
+        std::string error;
+        return d_.reopen(in, k.format, k.index, k.id, k.decoder, k.par, error) && setUpResampler();
+    }
+    ~MovieAudioStream() override { swr_free(&swr_); }
+
+private:
+    bool setUpResampler() {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         AVChannelLayout inLayout;
         if (d_.codec->ch_layout.nb_channels <= 0 || d_.codec->sample_rate <= 0) return false;
@@ -312,8 +378,8 @@ public:
         av_channel_layout_uninit(&inLayout);
         return r >= 0 && swr_init(swr_) >= 0;
     }
-    ~MovieAudioStream() override { swr_free(&swr_); }
 
+public:
     int read(float* out, int frames) override {
         int done = 0;
         while (done < frames) {
@@ -366,5 +432,13 @@ private:
 std::unique_ptr<AudioStream> openMovieAudio(const MovieInput& in, bool loop) {
     auto s = std::make_unique<MovieAudioStream>();
     if (!s->open(in, loop)) return nullptr;
+    return s;
+}
+
+std::unique_ptr<AudioStream> MovieVideo::openSound() const {
+    const KnownSound& k = impl_->sound;
+    if (k.index < 0) return nullptr;
+    auto s = std::make_unique<MovieAudioStream>();
+    if (!s->reopen(impl_->input, k)) return nullptr;
     return s;
 }

@@ -41,6 +41,10 @@ public:
     void convert(uint8_t* dst, int stride, int w, int h);
     // Back to the first picture; false when the file cannot seek.
     bool rewind();
+    // The movie's sound as a mixer stream, from its start (not looping), or null when the file has
+    // no sound this engine decodes: what openMovieAudio gives, opened with what this reader already
+    // learnt of the file.
+    std::unique_ptr<AudioStream> openSound() const;
 
 private:
     explicit MovieVideo(std::unique_ptr<MovieVideoImpl> impl);
