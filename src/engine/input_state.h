@@ -78,6 +78,9 @@ struct Traps {
     TrapState timerState = TrapState::Armed;
 };
 
+// Whether a trap is set: with none, the check between statements has nothing to look at.
+inline bool anyTrapSet(const Traps& t) { return !t.clickLabel.empty() || !t.timerLabel.empty(); }
+
 // What a button is, kept apart from the source fields so that a picture button with negative
 // source coordinates is never taken for a sprite.
 enum class ButtonKind { Picture, Sprite, Transformed, CselItem };

@@ -102,6 +102,10 @@ struct Decoded {
     uint8_t destination = 0;      // Destination (a `%n` or `$n` written out): the kind of variable
     int32_t variable = 0;         // Destination: its number
     uint32_t argument = UINT32_MAX;  // Destination of `add`: the entry of the expression behind its comma
+    // Command: where the next statement run after this one started last time (-1: not yet) and its
+    // entry, so that the executor finds it without a look-up while the script runs the same way.
+    int32_t followAt = -1;
+    uint32_t followEntry = UINT32_MAX;
 };
 
 // One place of the offset table: a script offset (-1: free) and its entry.
@@ -119,6 +123,7 @@ struct DecodeCache {
     int shift = 32;                  // 32 - log2(slots.size()): the hash keeps the product's top bits
     std::vector<Decoded> entries;
     std::vector<ExprOp> ops;
+    uint32_t generation = 0;         // counts the emptyings: an entry index kept aside is good for one
 };
 
 struct HookLabel {
@@ -157,7 +162,10 @@ struct ExecState {
     bool linepage = false;
     bool linepage2 = false;
     int linepage2Lines = 0;
-    std::string currentLabel;
+    // The label last jumped to or passed: an entry of the label table, or (-1) the name read at a
+    // `*name` statement, kept as text. Jumps set only the entry, so that a gosub copies no name.
+    int32_t currentLabelEntry = -1;
+    std::string currentLabelRead;
     std::vector<std::string> userCommands;  // defsub names, lower case, in registration order
     HookLabel textgosub, pretextgosub, loadgosub, rgosub;
     // textgosub bookkeeping: a click wait (`@`, kind 0) or page wait (`\`, kind 1) was handed to the

@@ -42,7 +42,7 @@ void jumpToLabelArgument(Engine& e, bool pushReturn) {
             e.labels.log.insert(l.name);
             d->labelLogged = true;
         }
-        e.exec.currentLabel = l.name;
+        e.exec.currentLabelEntry = d->label;
         return;
     }
     skipBlanks(e);

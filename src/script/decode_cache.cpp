@@ -36,6 +36,7 @@ void clearDecodeCache(Engine& e) {
     c.slots.clear();
     c.entries.clear();
     c.ops.clear();
+    ++c.generation;
 }
 
 void prepareDecodeCache(Engine& e) {

@@ -96,6 +96,29 @@ bool savePointUnread(const Engine& e, const Decoded* command) {
     return command && command->leavesPage && command->userCount == x.userCommands.size();
 }
 
+// The command statement that ran last, as an entry of the decode cache. Its entry remembers the
+// statement that came next, so while the script goes the same way (a loop) each statement's entry is
+// found without a look-up.
+struct CommandTrail {
+    uint32_t entry = UINT32_MAX;
+    uint32_t generation = 0;  // of the cache the entry belongs to
+};
+
+// What findDecoded(e, offset, DecodedKind::Command) gives, through the trail where it can.
+const Decoded* commandAt(Engine& e, int32_t offset, const CommandTrail& trail) {
+    DecodeCache& c = e.decoded;
+    if (trail.entry == UINT32_MAX || trail.generation != c.generation || c.disabled || c.builtFor != e.src.length)
+        return findDecoded(e, offset, DecodedKind::Command);
+    Decoded& last = c.entries[trail.entry];
+    if (last.followAt == offset) return &c.entries[last.followEntry];
+    Decoded* d = findDecoded(e, offset, DecodedKind::Command);
+    if (d) {
+        last.followAt = offset;
+        last.followEntry = static_cast<uint32_t>(d - c.entries.data());
+    }
+    return d;
+}
+
 }  // namespace
 
 void runTextLine(Engine& e) {
@@ -187,6 +210,7 @@ void executeScript(Engine& e, bool defineMode) {
     // Set once when the engine is made; kept at hand for the check before every statement.
     CommandFn beforeStatement = e.commands.beforeStatement;
     CommandFn takeSavePoint = e.commands.takeSavePoint;
+    CommandTrail trail;
     while (!x.restartRequested) {
         // A script that loops without ever waiting must still let the player close the window
         // (and let a headless run's clock reach its limit).
@@ -219,11 +243,11 @@ void executeScript(Engine& e, bool defineMode) {
         }
         x.rgosubEntered = x.gameLoaded = false;
         x.repeatPos = s.scriptPos;
-        beforeStatement(e);
+        if (anyTrapSet(e.traps)) beforeStatement(e);  // the traps' check, which does nothing without one
         markAndCheck(e.read, s.scriptPos);
         c = s.byte(s.scriptPos);  // a trap may have jumped
         // The command here as remembered: looked up once for the save point and the dispatch.
-        const Decoded* command = isAsciiLetter(c) ? findDecoded(e, s.scriptPos, DecodedKind::Command) : nullptr;
+        const Decoded* command = isAsciiLetter(c) ? commandAt(e, s.scriptPos, trail) : nullptr;
         // The save point: the state at the start of an empty page. Blanks, separators, comments and
         // labels change nothing it holds, so the statement after them takes it.
         if (e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint &&
@@ -236,8 +260,9 @@ void executeScript(Engine& e, bool defineMode) {
             ++s.scriptPos;
             continue;
         case '*':
-            x.currentLabel = lowerAscii(readLabelName(e));
-            e.labels.log.insert(x.currentLabel);
+            x.currentLabelRead = lowerAscii(readLabelName(e));
+            x.currentLabelEntry = -1;
+            e.labels.log.insert(x.currentLabelRead);
             continue;
         case ';':
             while (s.byte(s.scriptPos) != '\n' && s.byte(s.scriptPos) != '\0') ++s.scriptPos;
@@ -277,6 +302,9 @@ void executeScript(Engine& e, bool defineMode) {
             continue;
         }
         if (isAsciiLetter(c)) {
+            // Taken before the command runs, which may add entries and so move them.
+            trail = command ? CommandTrail{static_cast<uint32_t>(command - e.decoded.entries.data()), e.decoded.generation}
+                            : CommandTrail{};
             runCommandStatement(e, command);
             if (e.debug.windowOpen) stepPause(e);
             if ((x.defineMode && x.gameStarted) || x.quitRequested) return;

@@ -39,7 +39,13 @@ void jumpToLabel(Engine& e, const std::string& name) {
     if (!l) fatalSjis(e, sj("ラベルエラー"), sj("ラベル*") + name + sj("は存在しません"));
     e.src.scriptPos = l->offset;
     e.labels.log.insert(l->name);
-    e.exec.currentLabel = l->name;
+    e.exec.currentLabelEntry = static_cast<int32_t>(l - e.labels.entries.data());
+}
+
+const std::string& currentLabelName(const Engine& e) {
+    int32_t k = e.exec.currentLabelEntry;
+    if (k >= 0 && static_cast<size_t>(k) < e.labels.entries.size()) return e.labels.entries[static_cast<size_t>(k)].name;
+    return e.exec.currentLabelRead;
 }
 
 namespace {

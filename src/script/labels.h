@@ -10,4 +10,6 @@ struct Engine;
 void scanLabels(Engine& e);
 std::string readLabelName(Engine& e);
 void jumpToLabel(Engine& e, const std::string& name);
+// The label last jumped to or passed (lower case, without `*`).
+const std::string& currentLabelName(const Engine& e);
 void registerLabelCommands(struct CommandTable& t);

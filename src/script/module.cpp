@@ -42,7 +42,7 @@ void dump(const Engine& e, nlohmann::json& d) {
         position = {{"file", scriptFileName(e.files, file)}, {"line", line}};
     }
     d["position"] = position;
-    d["label"] = e.exec.currentLabel;
+    d["label"] = currentLabelName(e);
     nlohmann::json num = nlohmann::json::object(), str = nlohmann::json::object();
     for (size_t i = 0; i < Variables::count; ++i) {
         if (e.vars.num[i] != 0) num[std::to_string(i)] = e.vars.num[i];

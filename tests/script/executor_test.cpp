@@ -40,4 +40,30 @@ TEST(Executor, DefineresetLoadsAndRunsTheDefinitionBlockAgain) {
     EXPECT_EQ(r, "time-limit") << "definereset restarts for ever here, each time through the definition block";
 }
 
+// The executor finds each statement's remembered entry through the statement run before it; where the
+// script goes another way from one pass to the next, it runs what stands there, as with nothing
+// remembered.
+TEST(Executor, AChangingPathRunsAsWhenReadAfresh) {
+    const std::string body =
+        "for %0=1 to 8\n"
+        "if %0 mod 2 == 0 goto *even\n"
+        "mov %1,%1*3+1\n"
+        "if %0 mod 3 == 0 inc %2:goto *join\n"
+        "add %3,%0\n"
+        "goto *join\n"
+        "*even\n"
+        "mov %1,%1*3+2\n"
+        "*join\n"
+        "next\n"
+        "end\n";
+    for (bool cacheOff : {false, true}) {
+        TestGame g({{"0.txt", head + body}});
+        g.e().decoded.disabled = cacheOff;
+        EXPECT_EQ(g.run(), "end") << cacheOff;
+        EXPECT_EQ(g.num(1), 4100) << cacheOff;
+        EXPECT_EQ(g.num(2), 1) << cacheOff;
+        EXPECT_EQ(g.num(3), 13) << cacheOff;
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "script/source/labels.h"
 #include "script/source/source.h"
+#include "shell/shell.h"
 #include "support/test_game.h"
 
 namespace {
@@ -22,6 +23,32 @@ TEST(Labels, JumpsFoldCaseAndLandBehindTheName) {
     ASSERT_NE(findLabel(g.e().labels, "a"), nullptr);
     EXPECT_EQ(findLabel(g.e().labels, "a")->offset + 7, findLabel(g.e().labels, "third")->offset)
         << "two labels on one line each get the offset behind their own name";
+}
+
+// The state dump names the label the script last jumped to or passed, whether the jump's argument
+// was remembered or read afresh.
+TEST(Labels, DumpNamesTheLastLabelJumpedToOrPassed) {
+    struct Case {
+        const char* body;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"goto *A\nend\n*a\nend", "a"},
+        {"gosub *sub\nend\n*sub\nreturn", "sub"},                          // return leaves it as it is
+        {"for %0=1 to 2\ngosub *s\nif %0==1 gosub *u\nnext\nend\n*s\nreturn\n*u\nreturn", "s"},  // remembered
+        {"for %0=1 to 3\ngosub *s\nnext\nend\n*s\n*t\nreturn", "t"},     // a label line passed
+        {"goto *x\n*x\nmov %1,1:*Zed\nend", "zed"},                        // a `*name` statement the scan skips
+        {"goto *x\n*x\nmov %1,1:*Zed\ngoto *x2\n*x2\nend", "x2"},
+    };
+    for (const Case& c : cases) {
+        for (bool cacheOff : {false, true}) {
+            TestGame g({{"0.txt", std::string(head) + c.body + "\n"}});
+            g.e().decoded.disabled = cacheOff;
+            EXPECT_EQ(g.run(), "end") << c.body;
+            EXPECT_NE(dumpState(g.e()).find(std::string("\"label\": \"") + c.label + "\""), std::string::npos)
+                << c.body << " cache off " << cacheOff << "\n" << dumpState(g.e()).substr(0, 300);
+        }
+    }
 }
 
 TEST(Labels, Errors) {
