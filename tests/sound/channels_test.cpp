@@ -2,7 +2,12 @@
 // formats a channel loads, and broken files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "sound/mix/decode.h"
+#include "sound/mix/mixer.h"
 #include "sound/sound.h"
 #include "shell/shell.h"
 #include "sound/sound_fixtures.h"
@@ -10,6 +15,28 @@
 namespace {
 
 constexpr int kStartMs = 505;  // *start begins after the start-up pause
+
+// The mix to 16 bits: each value in turn at every place of a run of 8 and in the tail after it.
+TEST(MixedSamples, AreClampedRoundedToEvenAndNaNIsSilence) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float in;
+        int16_t out;
+    } table[] = {{0.0f, 0},          {0.5f, 0},           {1.5f, 2},          {2.5f, 2},         {-0.5f, 0},
+                 {-1.5f, -2},        {0.49f, 0},          {-2.51f, -3},       {32766.6f, 32767}, {32767.5f, 32767},
+                 {40000.0f, 32767},  {-32768.4f, -32768}, {-1e9f, -32768},    {inf, 32767},      {-inf, -32768},
+                 {nan, 0},           {1234.25f, 1234},    {-1234.75f, -1235}, {-0.0f, 0}};
+    for (const auto& t : table)
+        for (int count : {8, 11})
+            for (int at = 0; at < count; ++at) {
+                std::vector<float> in(static_cast<size_t>(count), 7.0f);
+                in[static_cast<size_t>(at)] = t.in;
+                std::vector<int16_t> out(static_cast<size_t>(count), -1);
+                mixedToSamples(in.data(), out.data(), count);
+                for (int i = 0; i < count; ++i)
+                    ASSERT_EQ(out[static_cast<size_t>(i)], i == at ? t.out : 7) << t.in << " at " << at << " of " << count;
+            }
+}
 
 TEST(WaveChannels, ASoundStartedAtTimeTBeginsAtFrameTTimes44_1) {
     SoundGame g("wait 1000\ndwave 1,\"se.wav\"\nwait 1000", {{"se.wav", constantWav(4410, 0.5f)}});

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int kBlock = 256;  // more than the 220.5 frames of 5 ms
@@ -23,6 +27,23 @@ float gainOfLevel(int level) {
     return static_cast<float>(std::pow(10.0, level / 2000.0));
 }
 
+void mixedToSamples(const float* a, int16_t* out, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight at a time by the same rounding as lrint. The clamp lets a NaN through, as std::clamp
+    // does; its conversion's low 16 bits are 0, as lrint's are.
+    const __m128 lo = _mm_set1_ps(-32768.0f), hi = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= count; i += 8) {
+        __m128i first = _mm_cvtps_epi32(_mm_min_ps(hi, _mm_max_ps(lo, _mm_loadu_ps(a + i))));
+        __m128i second = _mm_cvtps_epi32(_mm_min_ps(hi, _mm_max_ps(lo, _mm_loadu_ps(a + i + 4))));
+        first = _mm_srai_epi32(_mm_slli_epi32(first, 16), 16);
+        second = _mm_srai_epi32(_mm_slli_epi32(second, 16), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(first, second));
+    }
+#endif
+    for (; i < count; ++i) out[i] = static_cast<int16_t>(std::lrint(std::clamp(a[i], -32768.0f, 32767.0f)));
+}
+
 int levelOfAttenuation(int a) { return a >= 100 ? -9999 : -25 * std::max(a, 0); }
 
 Mixer::Mixer() : acc_(new float[2 * kBlock]), tmp_(new float[2 * kBlock]) {}
@@ -36,11 +57,7 @@ void Mixer::pull(int16_t* out, int frames) {
         int n = static_cast<int>(std::min<uint64_t>(frameAtMs(nextMs) - frames_, static_cast<uint64_t>(frames)));
         n = std::min(n, kBlock);
         mixBlock(acc_.get(), n);
-        const float* a = acc_.get();
-        for (int i = 0; i < 2 * n; ++i) {
-            float v = std::clamp(a[i], -32768.0f, 32767.0f);
-            out[i] = static_cast<int16_t>(std::lrint(v));
-        }
+        mixedToSamples(acc_.get(), out, 2 * n);
         out += 2 * n;
         frames -= n;
         frames_ += static_cast<uint64_t>(n);

@@ -27,6 +27,8 @@ enum StreamSlot : int { StreamMusic, StreamMidi, StreamCd, StreamWave, StreamMov
 float gainOfLevel(int level);
 // The level of an attenuation 0 (loudest) .. 100 (silent): -25 per step, -9999 for 100.
 int levelOfAttenuation(int attenuation);
+// Mixed float samples to 16 bits: clamped, rounded to nearest (even on ties), a NaN to 0.
+void mixedToSamples(const float* mixed, int16_t* out, int count);
 
 class Mixer : public AudioSource {
 public:
