@@ -148,7 +148,8 @@ void cmdNext(Engine& e) {
     CallStack& st = e.stack;
     if (!loopOnTop(e)) fatalScriptError(e, "スタックエラー", "next文とfor文が正しく対応していません。");
     int32_t* frame = st.entries + st.depth - 4;
-    int32_t variable = checkedVariableNumber(e, frame[0]);
+    int32_t variable = frame[0];
+    if (variable < 0 || variable >= Variables::count) checkedVariableNumber(e, variable);  // a stack from a save file
     int32_t end = frame[1], step = frame[2];
     int32_t header = -frame[3];
     const int32_t& v = e.vars.num[static_cast<size_t>(variable)];

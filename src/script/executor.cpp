@@ -96,6 +96,9 @@ bool savePointUnread(const Engine& e, const Decoded* command) {
     return command && command->leavesPage && command->userCount == x.userCommands.size();
 }
 
+// Runs the command statement at scriptPos from its entry, which is up to date with the user commands.
+void runRemembered(Engine& e, const Decoded& command);
+
 // The command statement that ran last, as an entry of the decode cache. Its entry remembers the
 // statement that came next, so while the script goes the same way (a loop) each statement's entry is
 // found without a look-up.
@@ -231,15 +234,21 @@ void executeScript(Engine& e, bool defineMode) {
         // Blanks, line feeds and separators only move on; the traps are looked at before statements.
         // A run of them is passed here at once, each counted as one turn of the loop: nothing that
         // the top of the loop looks at can change before the clock's turn or the cut text's place.
+        // When the run ends at a statement with neither of those due, the statement's turn starts here.
         if (isSeparator(c)) {
+            bool atStatement = false;
             for (;;) {
                 markAndCheck(e.read, s.scriptPos);
                 ++s.scriptPos;
-                if (!isSeparator(s.byte(s.scriptPos)) || s.scriptPos == x.resumeTextAt || ((statements + 1) & 4095) == 0)
-                    break;
+                c = s.byte(s.scriptPos);
+                if (s.scriptPos == x.resumeTextAt || ((statements + 1) & 4095) == 0) break;
                 ++statements;
+                if (!isSeparator(c)) {
+                    atStatement = true;
+                    break;
+                }
             }
-            continue;
+            if (!atStatement) continue;
         }
         x.rgosubEntered = x.gameLoaded = false;
         x.repeatPos = s.scriptPos;
@@ -250,9 +259,18 @@ void executeScript(Engine& e, bool defineMode) {
         const Decoded* command = isAsciiLetter(c) ? commandAt(e, s.scriptPos, trail) : nullptr;
         // The save point: the state at the start of an empty page. Blanks, separators, comments and
         // labels change nothing it holds, so the statement after them takes it.
-        if (e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint &&
-            !startsNoStatement(c) && !savePointUnread(e, command))
-            takeSavePoint(e);
+        bool savePointDue = e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint;
+        if (command && command->userCount == x.userCommands.size()) {
+            // A command statement as remembered: no other kind of statement to tell it from.
+            if (savePointDue && !savePointUnread(e, command)) takeSavePoint(e);
+            // Taken before the command runs, which may add entries and so move them.
+            trail = CommandTrail{static_cast<uint32_t>(command - e.decoded.entries.data()), e.decoded.generation};
+            runRemembered(e, *command);
+            if (e.debug.windowOpen) stepPause(e);
+            if ((x.defineMode && x.gameStarted) || x.quitRequested) return;
+            continue;
+        }
+        if (savePointDue && !startsNoStatement(c) && !savePointUnread(e, command)) takeSavePoint(e);
         switch (c) {
         case '\0':
             fatalScriptError(e, "スクリプトエラー", "ファイルの終端に達しました。");
@@ -359,6 +377,16 @@ void runResolved(Engine& e, const DecodedCommand& d) {
     d.fn(e);
 }
 
+void runRemembered(Engine& e, const Decoded& command) {
+    if (e.exec.waitResetRequested) {
+        resetGame(e);
+        return;
+    }
+    e.src.scriptPos = command.end;
+    if (command.fn) command.fn(e);
+    else runResolved(e, DecodedCommand{nullptr, command.user});
+}
+
 [[noreturn]] void unknownCommand(Engine& e, const std::string& read) {
     std::string name = (!read.empty() && read[0] == '_') ? read.substr(1) : read;
     if (const char* family = catalogueFamily(name))
@@ -385,13 +413,7 @@ void dispatchCommand(Engine& e, const std::string& read) {
 void runCommandStatement(Engine& e, const Decoded* cached) {
     int32_t start = e.src.scriptPos;
     if (cached && cached->userCount == e.exec.userCommands.size()) {
-        if (e.exec.waitResetRequested) {
-            resetGame(e);
-            return;
-        }
-        e.src.scriptPos = cached->end;
-        if (cached->fn) cached->fn(e);
-        else runResolved(e, DecodedCommand{nullptr, cached->user});
+        runRemembered(e, *cached);
         return;
     }
     std::string name = readToken(e);
