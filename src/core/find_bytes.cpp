@@ -135,12 +135,7 @@ WIDE TextMode toTextModeWide(char* begin, size_t size) {
             continue;
         }
         if (far || !hits) {
-            if (w != r) {
-                __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
-                __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 32));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(w), x);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(w + 32), y);
-            }
+            if (w != r) copy64(w, r);
             if (!hits) {
                 r += 64;
                 w += 64;

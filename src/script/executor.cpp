@@ -43,9 +43,7 @@ void pretextHookWithTag(Engine& e) {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~'; }
 
-bool startsNoStatement(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == ':' || c == '~' || c == ';' || c == '*';
-}
+bool startsNoStatement(char c) { return isSeparator(c) || c == ';' || c == '*'; }
 
 bool lineStartsHere(const ScriptSource& s) {
     if (s.scriptPos == 0) return true;
@@ -106,6 +104,13 @@ struct CommandTrail {
     uint32_t entry = UINT32_MAX;
     uint32_t generation = 0;  // of the cache the entry belongs to
 };
+
+// The trail of a command about to run (none for a command not remembered). Taken before the command
+// runs, which may add entries and so move them.
+CommandTrail trailOf(const Engine& e, const Decoded* command) {
+    return command ? CommandTrail{static_cast<uint32_t>(command - e.decoded.entries.data()), e.decoded.generation}
+                   : CommandTrail{};
+}
 
 // What findDecoded(e, offset, DecodedKind::Command) gives, through the trail where it can.
 const Decoded* commandAt(Engine& e, int32_t offset, const CommandTrail& trail) {
@@ -263,8 +268,7 @@ void executeScript(Engine& e, bool defineMode) {
         if (command && command->userCount == x.userCommands.size()) {
             // A command statement as remembered: no other kind of statement to tell it from.
             if (savePointDue && !savePointUnread(e, command)) takeSavePoint(e);
-            // Taken before the command runs, which may add entries and so move them.
-            trail = CommandTrail{static_cast<uint32_t>(command - e.decoded.entries.data()), e.decoded.generation};
+            trail = trailOf(e, command);
             runRemembered(e, *command);
             if (e.debug.windowOpen) stepPause(e);
             if ((x.defineMode && x.gameStarted) || x.quitRequested) return;
@@ -320,9 +324,7 @@ void executeScript(Engine& e, bool defineMode) {
             continue;
         }
         if (isAsciiLetter(c)) {
-            // Taken before the command runs, which may add entries and so move them.
-            trail = command ? CommandTrail{static_cast<uint32_t>(command - e.decoded.entries.data()), e.decoded.generation}
-                            : CommandTrail{};
+            trail = trailOf(e, command);
             runCommandStatement(e, command);
             if (e.debug.windowOpen) stepPause(e);
             if ((x.defineMode && x.gameStarted) || x.quitRequested) return;

@@ -215,18 +215,11 @@ bool rememberedValue(Engine& e, const Decoded& d, int32_t& value) {
     return runExpressionProgram(e, e.decoded.ops.data() + d.first, d.count, value);
 }
 
-namespace {
-
-// The value of a decoded expression; false when only reading it again can tell (an error to report).
-bool decodedValue(Engine& e, const Decoded& d, int32_t& value) { return rememberedValue(e, d, value); }
-
-}  // namespace
-
 int32_t readNumericArgument(Engine& e) {
     int32_t start = e.src.scriptPos;
     if (const Decoded* d = findDecoded(e, start, DecodedKind::Expression)) {
         int32_t value;
-        if (decodedValue(e, *d, value)) {
+        if (rememberedValue(e, *d, value)) {
             e.src.scriptPos = d->end;
             return value;
         }
@@ -364,7 +357,7 @@ bool readTest(Engine& e) {
     int32_t start = e.src.scriptPos;
     if (const Decoded* d = findDecoded(e, start, DecodedKind::Condition)) {
         int32_t left, right;
-        if (decodedValue(e, e.decoded.entries[d->left], left) && decodedValue(e, e.decoded.entries[d->right], right)) {
+        if (rememberedValue(e, e.decoded.entries[d->left], left) && rememberedValue(e, e.decoded.entries[d->right], right)) {
             e.src.scriptPos = d->end;
             return holds(static_cast<Comparison>(d->comparison), left < right ? -1 : left > right ? 1 : 0);
         }
@@ -419,7 +412,7 @@ bool runRememberedCondition(Engine& e, bool negate) {
     Decoded* d = findDecoded(e, e.src.scriptPos, DecodedKind::Condition);
     while (d && d->joinEnd >= 0) {
         int32_t left, right;
-        if (!decodedValue(e, c.entries[d->left], left) || !decodedValue(e, c.entries[d->right], right)) return false;
+        if (!rememberedValue(e, c.entries[d->left], left) || !rememberedValue(e, c.entries[d->right], right)) return false;
         bool goOn = holds(static_cast<Comparison>(d->comparison), left < right ? -1 : left > right ? 1 : 0) != negate;
         e.src.scriptPos = d->joinEnd;
         if (!goOn) {

@@ -2,8 +2,8 @@
 // drawn over the window's picture at the movie's rectangle when the frame's time comes on the movie's
 // clock: in a window whose sound card plays the movie's sound, the sound the card has played; else
 // the platform clock (the virtual clock headless, which also pulls the mixer, so picture and sound
-// keep step there too). The sound plays through the mixer at the music volume. A blocking movie runs its own wait
-// loop; an asynchronous one is moved on by the 30 ms timer.
+// keep step there too). The sound plays through the mixer at the music volume. A blocking movie runs
+// its own wait loop; an asynchronous one is moved on by the 30 ms timer.
 #include <unistd.h>
 
 #include <algorithm>
