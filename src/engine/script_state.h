@@ -123,7 +123,8 @@ struct DecodeCache {
     int shift = 32;                  // 32 - log2(slots.size()): the hash keeps the product's top bits
     std::vector<Decoded> entries;
     std::vector<ExprOp> ops;
-    uint32_t generation = 0;         // counts the emptyings: an entry index kept aside is good for one
+    // Counts the emptyings and the moves of the entries: an entry pointer kept aside is good for one.
+    uint32_t generation = 0;
 };
 
 struct HookLabel {
@@ -220,6 +221,12 @@ struct Variables {
 
 // Applies every clamp range to its variable (engine/variables.cpp).
 void applyClamps(Variables& v);
+// A clamped store into the variables themselves, inline for the commands a loop runs most (add,
+// next): most games set no clamp range, so the store is all there is to it.
+inline void storeClamped(Variables& v, int32_t variable, int32_t value) {
+    v.num[static_cast<size_t>(variable)] = value;
+    if (v.anyClamp) applyClamps(v);
+}
 // The only two ways a numeric variable is written. Most commands store clamped, the intlimit ranges
 // applied afterwards: mov, add and the arithmetic, rnd, sin, for/next, getversion, getret, csveof
 // (csvread once, after its list), and the getters of the input, button, choice, prompt, effect,

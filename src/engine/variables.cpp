@@ -12,9 +12,6 @@ void applyClamps(Variables& v) {
     }
 }
 
-void storeClamped(Engine& e, int32_t variable, int32_t value) {
-    e.vars.num[static_cast<size_t>(variable)] = value;
-    applyClamps(e.vars);
-}
+void storeClamped(Engine& e, int32_t variable, int32_t value) { storeClamped(e.vars, variable, value); }
 
 void storeUnclamped(Engine& e, int32_t variable, int32_t value) { e.vars.num[static_cast<size_t>(variable)] = value; }

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 // The vector helpers never cross a call boundary, so the vector ABI does not matter.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -76,6 +80,50 @@ GLYPH_CLONES void blendBytes(uint8_t* screen, uint8_t* layer, const uint8_t* col
     }
     for (; k < n; ++k) blendByte(screen[k], layer[k], colour[k], a[k], ap[k]);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDEST_GLYPH_KERNEL 1
+#define WIDEST __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define KERNEL inline __attribute__((always_inline))
+
+// x / 255 floored for every 16-bit x: x * 0x8081 >> 23.
+WIDEST KERNEL __m512i div255Widest(__m512i x) {
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+}
+
+// blendBytes 32 channel bytes at a time in the 16-bit lanes of one AVX-512 register; the last block
+// loads and stores only the bytes up to n, so no byte past the row is read or written.
+WIDEST void blendBytesWidest(uint8_t* screen, uint8_t* layer, const uint8_t* colour, const uint8_t* a, const uint8_t* ap,
+                             int n) {
+    const __m512i full = _mm512_set1_epi16(255);
+    for (int k = 0; k < n; k += 32) {
+        const __mmask32 m = n - k >= 32 ? ~__mmask32(0) : (__mmask32(1) << (n - k)) - 1;
+        const __m256i A = _mm256_maskz_loadu_epi8(m, a + k), P = _mm256_maskz_loadu_epi8(m, ap + k);
+        const __m256i both = _mm256_or_si256(A, P);
+        if (_mm256_testz_si256(both, both)) {
+            _mm256_mask_storeu_epi8(layer + k, m, _mm256_setzero_si256());
+            continue;
+        }
+        const __m512i wa = _mm512_cvtepu8_epi16(A);
+        const __m512i t = div255Widest(_mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(m, colour + k)), wa));
+        const __m512i d = div255Widest(_mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(m, screen + k)),
+                                                          _mm512_sub_epi16(full, _mm512_cvtepu8_epi16(P))));
+        _mm512_mask_cvtepi16_storeu_epi8(layer + k, m, t);
+        const __m512i out = _mm512_add_epi16(t, div255Widest(_mm512_mullo_epi16(d, _mm512_sub_epi16(full, wa))));
+        _mm512_mask_cvtepi16_storeu_epi8(screen + k, m, out);
+    }
+}
+
+bool processorHasWidestGlyphKernel() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+}
+bool widestGlyphKernel = processorHasWidestGlyphKernel();
+#else
+#define WIDEST_GLYPH_KERNEL 0
+bool processorHasWidestGlyphKernel() { return false; }
+bool widestGlyphKernel = false;
+#endif
 
 inline void darkenPixel(uint8_t* q, unsigned a) {
     for (int k = 0; k < 3; ++k) q[k] = static_cast<uint8_t>(div255(q[k] * (255 - a)));
@@ -155,12 +203,18 @@ void blendCell(Surface& s, TextLayer* layer, const GlyphCell& cell, int x0, int 
             lcol = layer->colour.data() + at * 3;
             wholeBlocks = wholeBlocks && at * 3 + padded <= layer->colour.size();
         }
-        blendBytes(out, lcol, colour, own + i0 * 3, left, n, wholeBlocks);
+#if WIDEST_GLYPH_KERNEL
+        if (widestGlyphKernel) blendBytesWidest(out, lcol, colour, own + i0 * 3, left, n);
+        else
+#endif
+            blendBytes(out, lcol, colour, own + i0 * 3, left, n, wholeBlocks);
         // The shadow of the cell's last column falls on the pixel after it.
         int after = x0 + cell.width;
         if (rightShadow && after < s.width) darkenPixel(s.row(y) + after * 3, cov[cell.width - 1]);
     }
 }
+
+void useWidestGlyphKernel(bool on) { widestGlyphKernel = on && processorHasWidestGlyphKernel(); }
 
 Colour packedColour(int32_t rgb) {
     return {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};

@@ -18,6 +18,10 @@ Colour packedColour(int32_t rgb);
 void blendCell(Surface& s, TextLayer* layer, const GlyphCell& cell, int x0, int y0, Colour c, bool shadow, bool offsetSet,
                int dx, int dy);
 
+// For tests: false makes blendCell use its 16-byte form even where the processor has wider registers
+// (the results are the same).
+void useWidestGlyphKernel(bool on);
+
 // One string drawn with the message-window glyph code into a 24-bit surface at (x, y): characters
 // taken two bytes at a time (blanks and tabs skipped), character k at x + k * advance, coverage
 // blended as the window blends it. Text sprites and string images use it.

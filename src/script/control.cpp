@@ -153,7 +153,7 @@ void cmdNext(Engine& e) {
     int32_t end = frame[1], step = frame[2];
     int32_t header = -frame[3];
     const int32_t& v = e.vars.num[static_cast<size_t>(variable)];
-    storeClamped(e, variable, static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(step)));
+    storeClamped(e.vars, variable, static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(step)));
     if (loopIsOver(v, end, step)) {
         st.depth -= 4;
         return;

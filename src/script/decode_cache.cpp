@@ -28,6 +28,14 @@ void makeRoomForOneMore(DecodeCache& c) {
         if (s.offset >= 0) freeSlotFor(c, s.offset) = s;
 }
 
+// Adds an entry; when the entries move to make room, the generation changes, so that pointers kept
+// aside are dropped like indices after an emptying.
+uint32_t pushEntry(DecodeCache& c, const Decoded& d) {
+    if (c.entries.size() == c.entries.capacity()) ++c.generation;
+    c.entries.push_back(d);
+    return static_cast<uint32_t>(c.entries.size() - 1);
+}
+
 }  // namespace
 
 void clearDecodeCache(Engine& e) {
@@ -57,14 +65,12 @@ void rememberDecoded(Engine& e, int32_t offset, const Decoded& d) {
         // A test that starts with its left expression takes the expression's place: the test keeps
         // the expression's entry, and the expression is read only through the test.
         if (old.kind == DecodedKind::Expression && d.kind == DecodedKind::Condition && d.left == s->entry) {
-            const_cast<DecodeSlot*>(s)->entry = static_cast<uint32_t>(c.entries.size());
-            c.entries.push_back(d);
+            const_cast<DecodeSlot*>(s)->entry = pushEntry(c, d);
         }
         return;
     }
     makeRoomForOneMore(c);
-    freeSlotFor(c, offset) = {offset, static_cast<uint32_t>(c.entries.size())};
-    c.entries.push_back(d);
+    freeSlotFor(c, offset) = {offset, pushEntry(c, d)};
 }
 
 void rememberExpression(Engine& e, int32_t offset, int32_t end, const std::vector<ExprOp>& program) {

@@ -95,34 +95,41 @@ bool savePointUnread(const Engine& e, const Decoded* command) {
 }
 
 // Runs the command statement at scriptPos from its entry, which is up to date with the user commands.
-void runRemembered(Engine& e, const Decoded& command);
+// Inline: it is the step every remembered statement takes.
+[[gnu::always_inline]] inline void runRemembered(Engine& e, const Decoded& command);
 
 // The command statement that ran last, as an entry of the decode cache. Its entry remembers the
 // statement that came next, so while the script goes the same way (a loop) each statement's entry is
 // found without a look-up.
 struct CommandTrail {
-    uint32_t entry = UINT32_MAX;
+    Decoded* last = nullptr;
     uint32_t generation = 0;  // of the cache the entry belongs to
 };
 
-// The trail of a command about to run (none for a command not remembered). Taken before the command
-// runs, which may add entries and so move them.
+// The trail of a command about to run (none for a command not remembered).
 CommandTrail trailOf(const Engine& e, const Decoded* command) {
-    return command ? CommandTrail{static_cast<uint32_t>(command - e.decoded.entries.data()), e.decoded.generation}
-                   : CommandTrail{};
+    return CommandTrail{const_cast<Decoded*>(command), e.decoded.generation};
 }
 
-// What findDecoded(e, offset, DecodedKind::Command) gives, through the trail where it can.
-const Decoded* commandAt(Engine& e, int32_t offset, const CommandTrail& trail) {
-    DecodeCache& c = e.decoded;
-    if (trail.entry == UINT32_MAX || trail.generation != c.generation || c.disabled || c.builtFor != e.src.length)
-        return findDecoded(e, offset, DecodedKind::Command);
-    Decoded& last = c.entries[trail.entry];
-    if (last.followAt == offset) return &c.entries[last.followEntry];
+bool trailValid(const Engine& e, const CommandTrail& trail) {
+    const DecodeCache& c = e.decoded;
+    return trail.last && trail.generation == c.generation && !c.disabled && c.builtFor == e.src.length;
+}
+
+// The command remembered at `offset` when it is the one that came after the trail's command last
+// time, else nullptr.
+const Decoded* followTrail(const Engine& e, const CommandTrail& trail, int32_t offset) {
+    if (!trailValid(e, trail) || trail.last->followAt != offset) return nullptr;
+    return &e.decoded.entries[trail.last->followEntry];
+}
+
+// What findDecoded(e, offset, DecodedKind::Command) gives when the trail does not lead there; the
+// trail's command then notes it as the one that came next.
+const Decoded* lookUpCommand(Engine& e, int32_t offset, const CommandTrail& trail) {
     Decoded* d = findDecoded(e, offset, DecodedKind::Command);
-    if (d) {
-        last.followAt = offset;
-        last.followEntry = static_cast<uint32_t>(d - c.entries.data());
+    if (d && trailValid(e, trail)) {
+        trail.last->followAt = offset;
+        trail.last->followEntry = static_cast<uint32_t>(d - e.decoded.entries.data());
     }
     return d;
 }
@@ -259,9 +266,10 @@ void executeScript(Engine& e, bool defineMode) {
         x.repeatPos = s.scriptPos;
         if (anyTrapSet(e.traps)) beforeStatement(e);  // the traps' check, which does nothing without one
         markAndCheck(e.read, s.scriptPos);
-        c = s.byte(s.scriptPos);  // a trap may have jumped
         // The command here as remembered: looked up once for the save point and the dispatch.
-        const Decoded* command = isAsciiLetter(c) ? commandAt(e, s.scriptPos, trail) : nullptr;
+        const Decoded* command = followTrail(e, trail, s.scriptPos);
+        c = s.byte(s.scriptPos);  // a trap may have jumped
+        if (!command && isAsciiLetter(c)) command = lookUpCommand(e, s.scriptPos, trail);
         // The save point: the state at the start of an empty page. Blanks, separators, comments and
         // labels change nothing it holds, so the statement after them takes it.
         bool savePointDue = e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint;
@@ -379,7 +387,7 @@ void runResolved(Engine& e, const DecodedCommand& d) {
     d.fn(e);
 }
 
-void runRemembered(Engine& e, const Decoded& command) {
+inline void runRemembered(Engine& e, const Decoded& command) {
     if (e.exec.waitResetRequested) {
         resetGame(e);
         return;

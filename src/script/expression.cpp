@@ -207,14 +207,6 @@ int32_t readExpression(Engine& e, std::vector<ExprOp>* ops) {
     return ops ? readExpressionSlow(e, ops) : readNumericArgument(e);
 }
 
-bool rememberedValue(Engine& e, const Decoded& d, int32_t& value) {
-    if (d.count == 1) {  // a number or a variable: most arguments
-        value = d.only.kind == ExprOpKind::Const ? d.only.value : e.vars.num[static_cast<size_t>(d.only.value)];
-        return true;
-    }
-    return runExpressionProgram(e, e.decoded.ops.data() + d.first, d.count, value);
-}
-
 int32_t readNumericArgument(Engine& e) {
     int32_t start = e.src.scriptPos;
     if (const Decoded* d = findDecoded(e, start, DecodedKind::Expression)) {

@@ -20,8 +20,17 @@ int32_t readExpression(Engine& e, std::vector<ExprOp>* ops);
 // the expression again, which reports the error at its place in the script.
 bool runExpressionProgram(Engine& e, const ExprOp* ops, uint32_t count, int32_t& result);
 
-// The value of a remembered expression entry; false as for runExpressionProgram.
-bool rememberedValue(Engine& e, const Decoded& d, int32_t& value);
+// The value of a remembered expression entry; false as for runExpressionProgram. Inline, for a
+// number or a variable (most arguments) is read straight; a longer program runs in the loop above.
+// (A template only so that this header need not see the whole Engine.)
+template <class EngineT>
+inline bool rememberedValue(EngineT& e, const Decoded& d, int32_t& value) {
+    if (d.count == 1) {
+        value = d.only.kind == ExprOpKind::Const ? d.only.value : e.vars.num[static_cast<size_t>(d.only.value)];
+        return true;
+    }
+    return runExpressionProgram(e, e.decoded.ops.data() + d.first, d.count, value);
+}
 
 // Integer arithmetic of the language: 32-bit wrapping, division truncating toward zero. Division
 // and mod by zero are fatal; the quotient of the smallest number by -1 wraps.

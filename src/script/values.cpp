@@ -65,7 +65,7 @@ bool addRemembered(Engine& e) {
     int32_t value;
     if (!rememberedValue(e, argument, value)) return false;
     e.src.scriptPos = argument.end;
-    storeClamped(e, d->variable, wrapAdd(numberAt(e, d->variable), value));
+    storeClamped(e.vars, d->variable, wrapAdd(numberAt(e, d->variable), value));
     return true;
 }
 

@@ -48,7 +48,14 @@ void expectedBlend(Surface& s, TextLayer* layer, const GlyphCell& cell, int x0, 
     }
 }
 
-TEST(GlyphBlend, EveryByteIsTheTablesOnRandomCellsClippedAtEveryEdge) {
+// Run with the widest form the processor has, and with the 16-byte form.
+class GlyphBlend : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { useWidestGlyphKernel(GetParam()); }
+    void TearDown() override { useWidestGlyphKernel(true); }
+};
+
+TEST_P(GlyphBlend, EveryByteIsTheTablesOnRandomCellsClippedAtEveryEdge) {
     std::mt19937 rng(20261213);
     for (int round = 0; round < 3000; ++round) {
         int sw = 1 + int(rng() % 47), sh = 1 + int(rng() % 9);
@@ -79,5 +86,8 @@ TEST(GlyphBlend, EveryByteIsTheTablesOnRandomCellsClippedAtEveryEdge) {
         ASSERT_EQ(layer.coverage, wantLayer.coverage) << what;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, GlyphBlend, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Widest" : "SixteenBytes"; });
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sjis.h"
+#include "script/decode_cache.h"
 #include "support/test_game.h"
 
 namespace {
@@ -64,6 +65,31 @@ TEST(Executor, AChangingPathRunsAsWhenReadAfresh) {
         EXPECT_EQ(g.num(2), 1) << cacheOff;
         EXPECT_EQ(g.num(3), 13) << cacheOff;
     }
+}
+
+// The executor keeps the last command's entry aside as a pointer, good while the cache's generation
+// stays the same: the entries moving to make room for more must change it.
+TEST(Executor, EntriesMovingChangeTheCacheGeneration) {
+    TestGame g({{"0.txt", head + "end\n;" + std::string(3000, 'x') + "\n"}});
+    ASSERT_EQ(g.run(), "end");
+    Engine& e = g.e();
+    clearDecodeCache(e);
+    Decoded d;
+    d.kind = DecodedKind::Label;
+    rememberDecoded(e, 0, d);
+    const uint32_t first = e.decoded.generation;
+    const Decoded* kept = e.decoded.entries.data();
+    uint32_t generation = first;
+    for (int32_t offset = 1; offset < 2000; ++offset) {
+        rememberDecoded(e, offset, d);
+        if (e.decoded.generation == generation) {
+            ASSERT_EQ(e.decoded.entries.data(), kept) << "entries moved at " << offset;
+        } else {
+            kept = e.decoded.entries.data();
+            generation = e.decoded.generation;
+        }
+    }
+    EXPECT_NE(generation, first) << "the entries never moved";
 }
 
 }  // namespace
