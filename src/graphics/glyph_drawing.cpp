@@ -96,6 +96,26 @@ WIDEST KERNEL __mmask32 lanesBelow(int c) {
     return c >= 32 ? ~__mmask32(0) : c <= 0 ? __mmask32(0) : (__mmask32(1) << c) - 1;
 }
 
+// One block of blendRowWidest: the lanes of own take the blend, those of all the screen's.
+WIDEST KERNEL void blendBlockWidest(uint8_t* screen, uint8_t* layer, __m256i colour, const uint8_t* a, __mmask16 own,
+                                    __mmask16 all, __mmask16 left) {
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m128i A = _mm_maskz_loadu_epi8(own, a), P = _mm_maskz_loadu_epi8(left, a - 3);
+    const __m128i both = _mm_or_si128(A, P);
+    if (_mm_testz_si128(both, both)) {
+        _mm_mask_storeu_epi8(layer, own, _mm_setzero_si128());
+        return;
+    }
+    const __m256i wa = _mm256_cvtepu8_epi16(A);
+    // Past n the coverage is zero, so is t.
+    const __m256i t = div255Widest(_mm256_mullo_epi16(colour, wa));
+    const __m256i d = div255Widest(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_maskz_loadu_epi8(all, screen)),
+                                                      _mm256_sub_epi16(full, _mm256_cvtepu8_epi16(P))));
+    _mm256_mask_cvtepi16_storeu_epi8(layer, own, t);
+    const __m256i out = _mm256_add_epi16(t, div255Widest(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, wa))));
+    _mm256_mask_cvtepi16_storeu_epi8(screen, all, out);
+}
+
 // One row of blendByte, 16 channel bytes at a time in the 16-bit lanes of a 256-bit register, with
 // the masked loads and stores of AVX-512 (the 512-bit registers would slow the processor's clock
 // for the code around): the n bytes of the pixels' coverage at a (own), with the shadow their left
@@ -107,27 +127,16 @@ WIDEST KERNEL __mmask32 lanesBelow(int c) {
 // block k starts at phase k % 3.
 WIDEST KERNEL void blendRowWidest(uint8_t* screen, uint8_t* layer, const __m256i colours[3], const uint8_t* a, int n,
                                   bool shadow, bool firstPixel, bool after) {
-    const __m256i full = _mm256_set1_epi16(255);
     const int total = n + (after ? 3 : 0);
-    int phase = 0;
-    for (int k = 0; k < total; k += 16, phase = phase == 2 ? 0 : phase + 1) {
+    const __mmask16 withShadow = shadow ? 0xFFFF : 0, firstShadow = firstPixel ? withShadow & 0xFFF8 : withShadow;
+    int k = 0, phase = 0;
+    // The whole blocks, then the end of the row.
+    for (; k + 16 <= n; k += 16, phase = phase == 2 ? 0 : phase + 1)
+        blendBlockWidest(screen + k, layer + k, colours[phase], a + k, 0xFFFF, 0xFFFF, k == 0 ? firstShadow : withShadow);
+    for (; k < total; k += 16, phase = phase == 2 ? 0 : phase + 1) {
         const __mmask16 own = static_cast<__mmask16>(lanesBelow(n - k));
         const __mmask16 all = static_cast<__mmask16>(lanesBelow(total - k));
-        const __mmask16 left = !shadow ? 0 : k == 0 && firstPixel ? all & ~__mmask16(7) : all;
-        const __m128i A = _mm_maskz_loadu_epi8(own, a + k), P = _mm_maskz_loadu_epi8(left, a + k - 3);
-        const __m128i both = _mm_or_si128(A, P);
-        if (_mm_testz_si128(both, both)) {
-            _mm_mask_storeu_epi8(layer + k, own, _mm_setzero_si128());
-            continue;
-        }
-        const __m256i wa = _mm256_cvtepu8_epi16(A);
-        // Past n the coverage is zero, so is t.
-        const __m256i t = div255Widest(_mm256_mullo_epi16(colours[phase], wa));
-        const __m256i d = div255Widest(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_maskz_loadu_epi8(all, screen + k)),
-                                                          _mm256_sub_epi16(full, _mm256_cvtepu8_epi16(P))));
-        _mm256_mask_cvtepi16_storeu_epi8(layer + k, own, t);
-        const __m256i out = _mm256_add_epi16(t, div255Widest(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, wa))));
-        _mm256_mask_cvtepi16_storeu_epi8(screen + k, all, out);
+        blendBlockWidest(screen + k, layer + k, colours[phase], a + k, own, all, all & (k == 0 ? firstShadow : withShadow));
     }
 }
 
