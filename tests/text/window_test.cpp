@@ -68,6 +68,38 @@ TEST(MessageWindow, ShownTextReachesTheDisplayAndTheWindowPicture) {
     }
 }
 
+// The same character drawn again after the size, weight, direction or face changed takes the cell
+// of the new settings: the text layer holds exactly that cell's coverage.
+TEST(MessageWindow, ACharacterDrawnAgainTakesTheCellOfTheNewSettings) {
+    TestGame g({{"0.txt", head + "textspeed 0\nend\n"}});
+    Engine& e = drawOverBackdrop(g, "ー");
+    TextPage& t = e.text;
+    const std::string mincho = utf8ToSjis("ＭＳ 明朝");
+    for (int step = 0; step < 5; ++step) {
+        TextWindow& w = t.window;
+        if (step == 1) w.glyphW = 20;
+        if (step == 2) w.glyphH = 22;
+        if (step == 3) w.bold = !w.bold;
+        if (step == 4) w.currentFont = w.pageFont = mincho;
+        newPage(e);
+        displayText(e, utf8ToSjis("ー"));
+        GlyphRequest rq;
+        const std::string c = utf8ToSjis("ー");
+        rq.first = static_cast<uint8_t>(c[0]);
+        rq.second = static_cast<uint8_t>(c[1]);
+        rq.width = w.glyphW;
+        rq.height = w.glyphH;
+        rq.bold = w.bold;
+        rq.face = w.currentFont;
+        const GlyphCell& want = t.glyphs.cell(rq);
+        for (int j = 0; j < want.height; ++j)
+            for (int i = 0; i < want.width; ++i)
+                ASSERT_EQ(t.layer.coverage[size_t(w.originY + j) * t.layer.width + w.originX + i],
+                          want.coverage[size_t(j) * want.width + i])
+                    << "step " << step << ", pixel " << i << "," << j;
+    }
+}
+
 TEST(MessageWindow, BackgroundColourMultipliesTheScreenAndTexthideLeavesTheText) {
     TestGame g({{"0.txt", head + "textspeed 0\nend\n"}});
     Engine& e = drawOverBackdrop(g, "あ");
