@@ -52,6 +52,26 @@ void copyRect(const Surface& from, Surface& to, const Rect& r) {
     blit(from, r.left, r.top, to, r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
 }
 
+void copyRectTwice(const Surface& from, Surface& to, Surface& also, const Rect& r) {
+    auto alike = [&](const Surface& s) {
+        return s.width == from.width && s.height == from.height && s.bitsPerPixel == 24 && s.stride == from.stride;
+    };
+    if (from.bitsPerPixel != 24 || !alike(to) || !alike(also)) {
+        copyRect(from, to, r);
+        copyRect(to, also, r);
+        return;
+    }
+    const int left = std::max(r.left, 0), right = std::min(r.right, from.width - 1);
+    const int top = std::max(r.top, 0), bottom = std::min(r.bottom, from.height - 1);
+    if (left > right) return;
+    const size_t bytes = static_cast<size_t>(right - left + 1) * 3;
+    for (int y = top; y <= bottom; ++y) {
+        const uint8_t* row = from.at(left, y);
+        std::memcpy(to.at(left, y), row, bytes);
+        std::memcpy(also.at(left, y), row, bytes);  // the row is still in the cache
+    }
+}
+
 namespace {
 
 // What one call of drawImage works on, after clipping: w x h pixels from source column sx (and the

@@ -41,6 +41,9 @@ struct Surface {
 
 // Copies the inclusive rectangle r of `from` to the same place in `to` (both 24-bit), clipped to both.
 void copyRect(const Surface& from, Surface& to, const Rect& r);
+// copyRect from `from` to `to` and then from `to` to `also`, with each row read once when the three
+// are alike in size (24-bit).
+void copyRectTwice(const Surface& from, Surface& to, Surface& also, const Rect& r);
 // Copies w x h pixels from (sx, sy) of `from` to (dx, dy) of `to`, clipped to both (24-bit).
 void blit(const Surface& from, int sx, int sy, Surface& to, int dx, int dy, int w, int h);
 

@@ -70,6 +70,20 @@ void presentToWindow(Engine& e, const Surface& s, const Rect& r) {
     e.platform.present(s, r);
 }
 
+void presentCopy(Engine& e, const Surface& s, const Rect& r) {
+    Surface& d = e.screen.displaySurface;
+    if (e.sound.movie.playing || &s == &d) {
+        copyRect(s, d, r);
+        presentToWindow(e, d, r);
+        return;
+    }
+    Surface& w = e.screen.windowPicture;
+    if (w.width != e.screen.screenWidth || w.height != e.screen.screenHeight)
+        w.create(e.screen.screenWidth, e.screen.screenHeight);
+    copyRectTwice(s, d, w, r);
+    e.platform.present(d, r);
+}
+
 void defineModules(Engine& e) {
     for (const Module* m : e.modules)
         if (m->define) m->define(e);

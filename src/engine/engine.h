@@ -94,6 +94,9 @@ BoxAnswer showMessage(Engine& e, const std::string& captionSjis, const std::stri
 // Shows the rectangle of a screen-sized surface in the window and keeps it as the window's picture.
 // While a movie plays, its frame stays on top of whatever else is shown.
 void presentToWindow(Engine& e, const Surface& s, const Rect& r);
+// The rectangle of s copied into the display surface and presented from there, as copyRect and
+// presentToWindow would do it, with each row read once.
+void presentCopy(Engine& e, const Surface& s, const Rect& r);
 // Draws the movie's current picture onto the window's picture at the movie's rectangle; the part of
 // the screen it covers (empty when it lies outside).
 Rect pasteMovieFrame(MovieState& mv, Surface& onto);

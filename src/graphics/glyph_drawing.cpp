@@ -91,26 +91,38 @@ WIDEST KERNEL __m512i div255Widest(__m512i x) {
     return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<int16_t>(0x8081))), 7);
 }
 
-// blendBytes 32 channel bytes at a time in the 16-bit lanes of one AVX-512 register; the last block
-// loads and stores only the bytes up to n, so no byte past the row is read or written.
-WIDEST void blendBytesWidest(uint8_t* screen, uint8_t* layer, const uint8_t* colour, const uint8_t* a, const uint8_t* ap,
-                             int n) {
+// The lanes below c (0..32) of a 32-lane mask.
+WIDEST KERNEL __mmask32 lanesBelow(int c) {
+    return c >= 32 ? ~__mmask32(0) : c <= 0 ? __mmask32(0) : (__mmask32(1) << c) - 1;
+}
+
+// One row of blendByte, 32 channel bytes at a time in the 16-bit lanes of one AVX-512 register: the
+// n bytes of the pixels' coverage at a (own), with the shadow their left neighbours' coverage, read
+// three bytes back in the same row (none before its first byte when firstPixel); and with `after`
+// the pixel that follows the row, which the shadow of the last one darkens (a blend with no coverage
+// of its own), in the same stores. Loads and stores are masked to the row: nothing past it is read
+// or written, and the layer only takes the n bytes.
+WIDEST void blendRowWidest(uint8_t* screen, uint8_t* layer, const uint8_t* colour, const uint8_t* a, int n, bool shadow,
+                           bool firstPixel, bool after) {
     const __m512i full = _mm512_set1_epi16(255);
-    for (int k = 0; k < n; k += 32) {
-        const __mmask32 m = n - k >= 32 ? ~__mmask32(0) : (__mmask32(1) << (n - k)) - 1;
-        const __m256i A = _mm256_maskz_loadu_epi8(m, a + k), P = _mm256_maskz_loadu_epi8(m, ap + k);
+    const int total = n + (after ? 3 : 0);
+    for (int k = 0; k < total; k += 32) {
+        const __mmask32 own = lanesBelow(n - k), all = lanesBelow(total - k);
+        const __mmask32 left = !shadow ? 0 : k == 0 && firstPixel ? all & ~__mmask32(7) : all;
+        const __m256i A = _mm256_maskz_loadu_epi8(own, a + k), P = _mm256_maskz_loadu_epi8(left, a + k - 3);
         const __m256i both = _mm256_or_si256(A, P);
         if (_mm256_testz_si256(both, both)) {
-            _mm256_mask_storeu_epi8(layer + k, m, _mm256_setzero_si256());
+            _mm256_mask_storeu_epi8(layer + k, own, _mm256_setzero_si256());
             continue;
         }
         const __m512i wa = _mm512_cvtepu8_epi16(A);
-        const __m512i t = div255Widest(_mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(m, colour + k)), wa));
-        const __m512i d = div255Widest(_mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(m, screen + k)),
+        const __m512i c = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(own, colour + k));
+        const __m512i t = div255Widest(_mm512_mullo_epi16(c, wa));
+        const __m512i d = div255Widest(_mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(all, screen + k)),
                                                           _mm512_sub_epi16(full, _mm512_cvtepu8_epi16(P))));
-        _mm512_mask_cvtepi16_storeu_epi8(layer + k, m, t);
+        _mm512_mask_cvtepi16_storeu_epi8(layer + k, own, t);
         const __m512i out = _mm512_add_epi16(t, div255Widest(_mm512_mullo_epi16(d, _mm512_sub_epi16(full, wa))));
-        _mm512_mask_cvtepi16_storeu_epi8(screen + k, m, out);
+        _mm512_mask_cvtepi16_storeu_epi8(screen + k, all, out);
     }
 }
 
@@ -203,14 +215,16 @@ void blendCell(Surface& s, TextLayer* layer, const GlyphCell& cell, int x0, int 
             lcol = layer->colour.data() + at * 3;
             wholeBlocks = wholeBlocks && at * 3 + padded <= layer->colour.size();
         }
-#if WIDEST_GLYPH_KERNEL
-        if (widestGlyphKernel) blendBytesWidest(out, lcol, colour, own + i0 * 3, left, n);
-        else
-#endif
-            blendBytes(out, lcol, colour, own + i0 * 3, left, n, wholeBlocks);
         // The shadow of the cell's last column falls on the pixel after it.
-        int after = x0 + cell.width;
-        if (rightShadow && after < s.width) darkenPixel(s.row(y) + after * 3, cov[cell.width - 1]);
+        const bool after = rightShadow && x0 + cell.width < s.width;
+#if WIDEST_GLYPH_KERNEL
+        if (widestGlyphKernel) {
+            blendRowWidest(out, lcol, colour, own + i0 * 3, n, rightShadow, i0 == 0, after);
+            continue;
+        }
+#endif
+        blendBytes(out, lcol, colour, own + i0 * 3, left, n, wholeBlocks);
+        if (after) darkenPixel(out + n, cov[cell.width - 1]);
     }
 }
 

@@ -86,8 +86,7 @@ void showArea(Engine& e, const Rect& r, bool windowEffect) {
     Surface& s = composedScreen(e);
     Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, s.width - 1), std::min(r.bottom, s.height - 1)};
     if (c.empty()) return;
-    copyRect(s, e.screen.displaySurface, c);
-    presentToWindow(e, e.screen.displaySurface, c);
+    presentCopy(e, s, c);
 }
 
 bool windowImageSize(Engine& e, const std::string& tag, int& width, int& height) {

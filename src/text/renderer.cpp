@@ -26,8 +26,10 @@ void appendToPage(Engine& e, const char* bytes, size_t n) {
     t.page.append(bytes, n);
 }
 
-// Whether the two bytes at p are one of the full-width characters of list.
+// Whether the two bytes at p are one of the full-width characters of list. Most characters are in
+// no list: those that do not even stand in it as two bytes in a row are turned away at once.
 bool listHas(const std::string& list, const char* p) {
+    if (list.find(p, 0, 2) == std::string::npos) return false;
     for (size_t i = 0; i + 1 < list.size(); i += lead(list[i]) ? 2 : 1)
         if (list[i] == p[0] && list[i + 1] == p[1]) return true;
     return false;
@@ -118,36 +120,41 @@ bool instantSpeed(const Engine& e) {
 
 void showWholeWindow(Engine& e) { showArea(e, clampedWindowRect(e), false); }
 
-// The full-width characters after position i (ruby text and markers skipped) and whether a wait
-// comes before the first of them.
+// The full-width characters after position `from` (ruby text and markers skipped), up to 64 of them
+// within the next 128 bytes, read as far as they are asked for; and whether a wait comes before the
+// first of them.
 struct LookAhead {
+    const std::string& s;
+    size_t i, end;
+    bool inRuby = false;
     char chars[64][2];
     int count = 0;
     bool waitFollows = false;
-};
 
-LookAhead lookAhead(const std::string& s, size_t from) {
-    LookAhead la;
-    bool inRuby = false;
-    size_t end = std::min(s.size(), from + 128);
-    for (size_t i = from; i < end && la.count < 64;) {
-        char c = s[i];
-        if (lead(c) && i + 1 < s.size()) {
-            if (!inRuby) {
-                la.chars[la.count][0] = c;
-                la.chars[la.count][1] = s[i + 1];
-                ++la.count;
-            }
-            i += 2;
-            continue;
-        }
-        if (c == '/') inRuby = true;
-        else if (c == ')') inRuby = false;
-        else if ((c == '@' || c == '\\') && la.count == 0 && !inRuby) la.waitFollows = true;
-        ++i;
+    LookAhead(const std::string& text, size_t from) : s(text), i(from), end(std::min(text.size(), from + 128)) {
+        reach(1);
     }
-    return la;
-}
+    // Whether there are at least n characters.
+    bool reach(int n) {
+        while (count < n && i < end && count < 64) {
+            char c = s[i];
+            if (lead(c) && i + 1 < s.size()) {
+                if (!inRuby) {
+                    chars[count][0] = c;
+                    chars[count][1] = s[i + 1];
+                    ++count;
+                }
+                i += 2;
+                continue;
+            }
+            if (c == '/') inRuby = true;
+            else if (c == ')') inRuby = false;
+            else if ((c == '@' || c == '\\') && count == 0 && !inRuby) waitFollows = true;
+            ++i;
+        }
+        return count >= n;
+    }
+};
 
 // The per-character wait: the text speed, ended early when the player asks for the rest at once.
 void characterWait(Engine& e, Run& run, uint32_t start) {
@@ -316,14 +323,14 @@ Flow drawCell(Engine& e, Run& run) {
     characterWait(e, run, start);
     if (textWaitInterrupted(e)) return Flow::Return;
 
-    LookAhead la = lookAhead(s, run.i);
+    LookAhead la(s, run.i);
     if (w.vertical) run.y += w.pitchY;
     else run.x += w.pitchX;
     ++t.column;
 
     int k = 0;
     if (t.kinsoku.enabled) {
-        while (la.count - k >= 2) {
+        while (la.reach(k + 2)) {
             if (listHas(t.kinsoku.noEnd, la.chars[k])) ++k;
             else if (listHas(t.kinsoku.noStart, la.chars[k + 1])) ++k;
             else break;

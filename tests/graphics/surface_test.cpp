@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/pictures.h"
+#include "core/rect.h"
 #include "core/surface.h"
 #include "platform/platform.h"
 #include "graphics/decode/bmp.h"
@@ -173,6 +174,29 @@ TEST(DrawImage, ClampsTheCellAndSkipsOtherDepths) {
     Surface untouched = target();
     drawImage(fourBit, untouched, nullptr, 0, 0, 640, 480);
     EXPECT_EQ(untouched.pixels, target().pixels);
+}
+
+// copyRectTwice against copyRect into the first target and from there into the second, on rectangles
+// inside, across every edge, outside and empty, and with a second target of another size.
+TEST(CopyRectTwice, GivesWhatTwoCopiesGive) {
+    auto noise = [](uint32_t seed) {
+        return [seed](int x, int y) { return (uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u ^ seed) & 0xFFFFFF; };
+    };
+    const Rect rects[] = {{2, 1, 7, 3},   {-3, -2, 4, 2}, {5, 3, 20, 9}, {0, 0, 10, 6},
+                          {11, 0, 15, 6}, {4, 2, 3, 2},   {4, 1, 4, 5}};
+    for (const Rect& r : rects)
+        for (int otherWidth : {11, 9}) {
+            Surface from = makeSurface(11, 7, noise(1));
+            Surface to = makeSurface(11, 7, noise(2)), also = makeSurface(otherWidth, 7, noise(3));
+            Surface wantTo = to, wantAlso = also;
+            copyRect(from, wantTo, r);
+            copyRect(wantTo, wantAlso, r);
+            copyRectTwice(from, to, also, r);
+            std::string what = std::to_string(r.left) + "," + std::to_string(r.top) + " to " + std::to_string(r.right) +
+                               "," + std::to_string(r.bottom) + ", second target " + std::to_string(otherWidth) + " wide";
+            EXPECT_EQ(to.pixels, wantTo.pixels) << what;
+            EXPECT_EQ(also.pixels, wantAlso.pixels) << what;
+        }
 }
 
 TEST(Bmp, RoundTripsAndConvertsDepths) {

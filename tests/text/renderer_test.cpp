@@ -149,23 +149,27 @@ TEST(Renderer, KinsokuMovesTheCharacterBeforeAFullStop) {
 }
 
 TEST(Renderer, ClickstrWaitsAndPageWaitsOnTheLastLines) {
-    TestGame g({{"0.txt", head + narrow + "clickstr \"。\",1\nあ。い\nう。。え\nお。@か\nき。く\nend\n"}});
-    std::string exit;
-    auto s = playAndRecord(g, 4, &exit);
-    EXPECT_EQ(exit, "end") << g.fatalText();
-    ASSERT_EQ(s.size(), 4u);
-    // Line 0: after 。; line 1: only after the second 。; line 2: 。 directly before @ waits once;
-    // line 3 is the last line: a page wait.
-    EXPECT_EQ(s[0].line, 0);
-    EXPECT_EQ(s[0].column, 2);
-    EXPECT_EQ(s[0].waitKind, 0);
-    EXPECT_EQ(s[1].column, 3);
-    EXPECT_EQ(s[1].waitKind, 0);
-    EXPECT_EQ(s[2].line, 2);
-    EXPECT_EQ(s[2].waitKind, 0);
-    EXPECT_EQ(s[3].line, 3);
-    EXPECT_EQ(s[3].waitKind, 1);
-    EXPECT_EQ(sjisToUtf8(g.e().text.page), "く\n");
+    // The same with kinsoku off, where nothing but the clickstr test looks at the next characters.
+    for (const char* kinsoku : {"", "kinsoku off\n"}) {
+        SCOPED_TRACE(kinsoku);
+        TestGame g({{"0.txt", head + narrow + kinsoku + "clickstr \"。\",1\nあ。い\nう。。え\nお。@か\nき。く\nend\n"}});
+        std::string exit;
+        auto s = playAndRecord(g, 4, &exit);
+        EXPECT_EQ(exit, "end") << g.fatalText();
+        ASSERT_EQ(s.size(), 4u);
+        // Line 0: after 。; line 1: only after the second 。; line 2: 。 directly before @ waits once;
+        // line 3 is the last line: a page wait.
+        EXPECT_EQ(s[0].line, 0);
+        EXPECT_EQ(s[0].column, 2);
+        EXPECT_EQ(s[0].waitKind, 0);
+        EXPECT_EQ(s[1].column, 3);
+        EXPECT_EQ(s[1].waitKind, 0);
+        EXPECT_EQ(s[2].line, 2);
+        EXPECT_EQ(s[2].waitKind, 0);
+        EXPECT_EQ(s[3].line, 3);
+        EXPECT_EQ(s[3].waitKind, 1);
+        EXPECT_EQ(sjisToUtf8(g.e().text.page), "く\n");
+    }
 }
 
 TEST(Renderer, RubyWiderThanItsBaseCentresTheBase) {

@@ -1,6 +1,8 @@
 // The message window: background and text-layer composition, showing and hiding, its commands.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/sjis.h"
 #include "support/test_game.h"
 #include "text/hooks.h"
@@ -45,6 +47,24 @@ TEST(MessageWindow, RecomposedTextMatchesTheFreshlyDrawnText) {
         paintBackdrop(again);
         composeWindow(e, again, {0, 0, again.width - 1, again.height - 1});
         EXPECT_TRUE(again.pixels == drawn.pixels) << "shadow: " << shadow;
+    }
+}
+
+// Text drawn at once is shown in one go at the end, text drawn with a speed character by character:
+// either way the display and the window's picture hold what was composed, wherever it was shown.
+TEST(MessageWindow, ShownTextReachesTheDisplayAndTheWindowPicture) {
+    for (const char* speed : {"0", "20"}) {
+        TestGame g({{"0.txt", head + "textspeed " + speed + "\nend\n"}});
+        Engine& e = drawOverBackdrop(g, "色は匂へど散りぬるを");
+        const Surface &scene = composedScreen(e), &display = e.screen.displaySurface, &picture = e.screen.windowPicture;
+        EXPECT_TRUE(picture.pixels == display.pixels) << "speed " << speed;
+        // At once: the whole window; character by character: the characters' cells and their shadow.
+        const TextWindow& w = e.text.window;
+        Rect shown = speed[0] == '0' ? clampedWindowRect(e)
+                                     : Rect{w.originX, w.originY, w.originX + 10 * w.pitchX, w.originY + w.glyphH - 1};
+        const size_t bytes = size_t(shown.right - shown.left + 1) * 3;
+        for (int y = shown.top; y <= shown.bottom; ++y)
+            ASSERT_EQ(0, std::memcmp(scene.at(shown.left, y), display.at(shown.left, y), bytes)) << "speed " << speed << ", row " << y;
     }
 }
 
