@@ -102,7 +102,7 @@ WIDEST KERNEL __mmask32 lanesBelow(int c) {
 // the pixel that follows the row, which the shadow of the last one darkens (a blend with no coverage
 // of its own), in the same stores. Loads and stores are masked to the row: nothing past it is read
 // or written, and the layer only takes the n bytes.
-WIDEST void blendRowWidest(uint8_t* screen, uint8_t* layer, const uint8_t* colour, const uint8_t* a, int n, bool shadow,
+WIDEST KERNEL void blendRowWidest(uint8_t* screen, uint8_t* layer, const uint8_t* colour, const uint8_t* a, int n, bool shadow,
                            bool firstPixel, bool after) {
     const __m512i full = _mm512_set1_epi16(255);
     const int total = n + (after ? 3 : 0);
@@ -123,6 +123,36 @@ WIDEST void blendRowWidest(uint8_t* screen, uint8_t* layer, const uint8_t* colou
         _mm512_mask_cvtepi16_storeu_epi8(layer + k, own, t);
         const __m512i out = _mm512_add_epi16(t, div255Widest(_mm512_mullo_epi16(d, _mm512_sub_epi16(full, wa))));
         _mm512_mask_cvtepi16_storeu_epi8(screen + k, all, out);
+    }
+}
+
+// n bytes copied with masked loads and stores, 32 at a time.
+WIDEST KERNEL void copyBytesWidest(uint8_t* to, const uint8_t* from, int n) {
+    for (int k = 0; k < n; k += 32) {
+        const __mmask32 m = lanesBelow(n - k);
+        _mm256_mask_storeu_epi8(to + k, m, _mm256_maskz_loadu_epi8(m, from + k));
+    }
+}
+
+// The rows of blendCell with blendRowWidest, pixels i0..i1 - 1 of the cell at (x0, y0): the whole
+// cell in one function, so the constants stay in registers from row to row.
+WIDEST void blendCellWidest(Surface& s, TextLayer* layer, const GlyphCell& cell, int x0, int y0, int i0, int i1,
+                            const uint8_t* colour, uint8_t* noLayer, bool rightShadow) {
+    const int n = (i1 - i0) * 3;
+    const bool after = rightShadow && x0 + cell.width < s.width;
+    const bool layerRows = layer && x0 + i1 <= layer->width;
+    const size_t rowBytes = size_t(cell.channelStride) * 2;
+    const int j0 = std::max(0, -y0), j1 = std::min(cell.height, s.height - y0);
+    for (int j = j0; j < j1; ++j) {
+        const int y = y0 + j;
+        uint8_t* lcol = noLayer;
+        if (layerRows && y < layer->height) {
+            const size_t at = size_t(y) * layer->width + x0 + i0;
+            copyBytesWidest(layer->coverage.data() + at, cell.coverage.data() + size_t(j) * cell.width + i0, i1 - i0);
+            lcol = layer->colour.data() + at * 3;
+        }
+        blendRowWidest(s.row(y) + (x0 + i0) * 3, lcol, colour, cell.channels.data() + rowBytes * j + i0 * 3, n, rightShadow,
+                       i0 == 0, after);
     }
 }
 
@@ -195,6 +225,9 @@ void blendCell(Surface& s, TextLayer* layer, const GlyphCell& cell, int x0, int 
     const uint8_t* colour = scratch.data();
     const uint8_t* noShadow = colour + padded;  // zeros
     uint8_t* noLayer = scratch.data() + 2 * padded;
+#if WIDEST_GLYPH_KERNEL
+    if (widestGlyphKernel) return blendCellWidest(s, layer, cell, x0, y0, i0, i1, colour, noLayer, rightShadow);
+#endif
     const size_t stride = size_t(cell.channelStride);
     bool layerRows = layer && x0 + i1 <= layer->width;
     const uint8_t* screenEnd = s.pixels.data() + s.pixels.size();
@@ -215,16 +248,9 @@ void blendCell(Surface& s, TextLayer* layer, const GlyphCell& cell, int x0, int 
             lcol = layer->colour.data() + at * 3;
             wholeBlocks = wholeBlocks && at * 3 + padded <= layer->colour.size();
         }
-        // The shadow of the cell's last column falls on the pixel after it.
-        const bool after = rightShadow && x0 + cell.width < s.width;
-#if WIDEST_GLYPH_KERNEL
-        if (widestGlyphKernel) {
-            blendRowWidest(out, lcol, colour, own + i0 * 3, n, rightShadow, i0 == 0, after);
-            continue;
-        }
-#endif
         blendBytes(out, lcol, colour, own + i0 * 3, left, n, wholeBlocks);
-        if (after) darkenPixel(out + n, cov[cell.width - 1]);
+        // The shadow of the cell's last column falls on the pixel after it.
+        if (rightShadow && x0 + cell.width < s.width) darkenPixel(out + n, cov[cell.width - 1]);
     }
 }
 
