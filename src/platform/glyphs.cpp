@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/font_list.h"
+#include "platform/glyph_raster.h"
 #include "core/sjis.h"
 
 namespace {
@@ -119,27 +120,45 @@ struct GlyphCache::Impl {
             FT_Outline_Transform(&slot->outline, &m);
             FT_Outline_Translate(&slot->outline, -f.ft->size->metrics.descender, 0);
         }
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
-        const FT_Bitmap& bm = slot->bitmap;
         int ascent = static_cast<int>(f.ft->size->metrics.ascender >> 6);
         // Upright characters advance along the row; turned ones stack down the cell.
-        int top = (turn ? pen : ascent) - slot->bitmap_top;
-        int left = (turn ? 0 : pen) + slot->bitmap_left;
+        auto place = [&](long bitmapLeft, long bitmapTop, long rows, auto&& orRow) {
+            const long top = (turn ? pen : ascent) - bitmapTop;
+            const long left = (turn ? 0 : pen) + bitmapLeft;
+            for (long y = 0; y < rows; ++y)
+                if (top + y >= 0 && top + y < work.height) orRow(int(top + y), left, y);
+        };
+        const MonoBox box = monoBoxOf(slot->outline);
+        const bool outline = slot->format == FT_GLYPH_FORMAT_OUTLINE;
+        switch (outline ? raster.draw(slot->outline, box) : MonoResult::notCovered) {
+        case MonoResult::drawn:
+            place(box.left, box.bottom + box.rows, box.rows, [&](int wy, long left, long y) {
+                const uint64_t* bits = raster.row(box.rows - 1 - y);
+                for (int w = 0; w < raster.wordsPerRow(); ++w)
+                    if (bits[w]) work.orWord(wy, left + 64 * w, bits[w], copies);
+            });
+            return;
+        case MonoResult::broken:
+            return;
+        case MonoResult::notCovered:
+            break;
+        }
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return;
+        const FT_Bitmap& bm = slot->bitmap;
         const int bytes = static_cast<int>((bm.width + 7) / 8);
-        for (unsigned y = 0; y < bm.rows; ++y) {
-            int wy = top + static_cast<int>(y);
-            if (wy < 0 || wy >= work.height) continue;
+        place(slot->bitmap_left, slot->bitmap_top, bm.rows, [&](int wy, long left, long y) {
             const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
             for (int i = 0; i < bytes; ++i) {
                 // Bits past the bitmap's width are not part of the glyph.
                 int beyond = 8 * (i + 1) - static_cast<int>(bm.width);
                 uint8_t pixels = beyond > 0 ? static_cast<uint8_t>(src[i] & (0xFF << beyond)) : src[i];
-                if (pixels) work.orByte(wy, left + 8 * i, pixels, copies);
+                if (pixels) work.orWord(wy, left + 8 * i, uint64_t(pixels) << 56, copies);
             }
-        }
+        });
     }
 
     WorkBits work;
+    MonoRaster raster;
     bool turnVertical = false;
 
     GlyphCell render(const GlyphRequest& r, Face& f) {
@@ -208,21 +227,21 @@ void WorkBits::clear(int w, int h) {
     bits.assign(size_t(words) * size_t(h), 0);
 }
 
-void WorkBits::orByte(int y, int x, uint8_t pixels, int copies) {
-    uint64_t v = 0;
-    for (int s = 0; s < copies; ++s) v |= (uint64_t(pixels) << 56) >> s;
+void WorkBits::orWord(int y, long x, uint64_t pixels, int copies) {
     uint64_t* row = bits.data() + size_t(y) * size_t(words);
-    const long at = long(x) + 64;  // bit index in the row, margin included
-    if (at >= 0 && (at >> 6) + 1 < words) {
-        const int off = int(at & 63);
-        row[at >> 6] |= v >> off;
-        if (off) row[(at >> 6) + 1] |= v << (64 - off);
-        return;
-    }
-    // Far outside the cell (a glyph reaching beyond its margins): only the pixels within the row.
-    for (int k = 0; k < 8 + copies - 1; ++k) {
-        long p = at + k;
-        if ((v >> (63 - k) & 1) && p >= 0 && p < long(words) * 64) row[p >> 6] |= uint64_t(1) << (63 - (p & 63));
+    for (int s = 0; s < copies; ++s) {
+        const long at = x + s + 64;  // bit index in the row, margin included
+        if (at >= 0 && (at >> 6) + 1 < words) {
+            const int off = int(at & 63);
+            row[at >> 6] |= pixels >> off;
+            if (off) row[(at >> 6) + 1] |= pixels << (64 - off);
+            continue;
+        }
+        // Far outside the cell (a glyph reaching beyond its margins): only the pixels within the row.
+        for (int k = 0; k < 64; ++k) {
+            const long p = at + k;
+            if ((pixels >> (63 - k) & 1) && p >= 0 && p < long(words) * 64) row[p >> 6] |= uint64_t(1) << (63 - (p & 63));
+        }
     }
 }
 

@@ -44,7 +44,7 @@ private:
 };
 
 // The 3x work image a cell is drawn into: one bit a pixel, leftmost pixel in the highest bit, each
-// row with a margin of at least 64 pixels on either side, so a glyph's bitmap byte is ORed in with
+// row with a margin of at least 64 pixels on either side, so 64 pixels of a glyph are ORed in with
 // two word operations and no test per pixel. Pixels outside width x height are never read.
 struct WorkBits {
     int width = 0, height = 0;
@@ -52,9 +52,9 @@ struct WorkBits {
     std::vector<uint64_t> bits;
 
     void clear(int w, int h);
-    // Eight pixels (highest bit leftmost) ORed into row y from x on, `copies` times, each copy one
+    // 64 pixels (highest bit leftmost) ORed into row y from x on, `copies` times, each copy one
     // pixel further right.
-    void orByte(int y, int x, uint8_t pixels, int copies);
+    void orWord(int y, long x, uint64_t pixels, int copies);
 };
 
 // Fills channels from coverage.

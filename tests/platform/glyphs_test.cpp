@@ -23,7 +23,7 @@ TEST(Glyphs, ReductionWeighsCornersEdgesAndCentre) {
     for (const Case& c : cases) {
         WorkBits work;
         work.clear(3, 3);
-        for (int i : c.lit) work.orByte(i / 3, i % 3, 0x80, 1);
+        for (int i : c.lit) work.orWord(i / 3, i % 3, uint64_t(1) << 63, 1);
         uint8_t out = 0;
         reduceThreeByThree(work, 1, 1, &out);
         EXPECT_EQ(out, c.coverage) << c.what;
@@ -50,7 +50,7 @@ TEST(Glyphs, WorkPixelsOutsideTheCellAreDropped) {
     for (const Case& c : cases) {
         WorkBits work;
         work.clear(3, 3);
-        work.orByte(0, c.x, c.pixels, c.copies);
+        work.orWord(0, c.x, uint64_t(c.pixels) << 56, c.copies);
         uint8_t out = 0;
         reduceThreeByThree(work, 1, 1, &out);
         EXPECT_EQ(out, c.coverage) << c.what;
