@@ -87,8 +87,8 @@ GLYPH_CLONES void blendBytes(uint8_t* screen, uint8_t* layer, const uint8_t* col
 #define KERNEL inline __attribute__((always_inline))
 
 // x / 255 floored for every 16-bit x: x * 0x8081 >> 23.
-WIDEST KERNEL __m512i div255Widest(__m512i x) {
-    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<int16_t>(0x8081))), 7);
+WIDEST KERNEL __m256i div255Widest(__m256i x) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<int16_t>(0x8081))), 7);
 }
 
 // The lanes below c (0..32) of a 32-lane mask.
@@ -96,33 +96,47 @@ WIDEST KERNEL __mmask32 lanesBelow(int c) {
     return c >= 32 ? ~__mmask32(0) : c <= 0 ? __mmask32(0) : (__mmask32(1) << c) - 1;
 }
 
-// One row of blendByte, 32 channel bytes at a time in the 16-bit lanes of one AVX-512 register: the
-// n bytes of the pixels' coverage at a (own), with the shadow their left neighbours' coverage, read
-// three bytes back in the same row (none before its first byte when firstPixel); and with `after`
-// the pixel that follows the row, which the shadow of the last one darkens (a blend with no coverage
-// of its own), in the same stores. Loads and stores are masked to the row: nothing past it is read
-// or written, and the layer only takes the n bytes.
-WIDEST KERNEL void blendRowWidest(uint8_t* screen, uint8_t* layer, const uint8_t* colour, const uint8_t* a, int n, bool shadow,
-                           bool firstPixel, bool after) {
-    const __m512i full = _mm512_set1_epi16(255);
+// One block of blendRowWidest: the lanes of own take the blend, those of all the screen's.
+WIDEST KERNEL void blendBlockWidest(uint8_t* screen, uint8_t* layer, __m256i colour, const uint8_t* a, __mmask16 own,
+                                    __mmask16 all, __mmask16 left) {
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m128i A = _mm_maskz_loadu_epi8(own, a), P = _mm_maskz_loadu_epi8(left, a - 3);
+    const __m128i both = _mm_or_si128(A, P);
+    if (_mm_testz_si128(both, both)) {
+        _mm_mask_storeu_epi8(layer, own, _mm_setzero_si128());
+        return;
+    }
+    const __m256i wa = _mm256_cvtepu8_epi16(A);
+    // Past n the coverage is zero, so is t.
+    const __m256i t = div255Widest(_mm256_mullo_epi16(colour, wa));
+    const __m256i d = div255Widest(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_maskz_loadu_epi8(all, screen)),
+                                                      _mm256_sub_epi16(full, _mm256_cvtepu8_epi16(P))));
+    _mm256_mask_cvtepi16_storeu_epi8(layer, own, t);
+    const __m256i out = _mm256_add_epi16(t, div255Widest(_mm256_mullo_epi16(d, _mm256_sub_epi16(full, wa))));
+    _mm256_mask_cvtepi16_storeu_epi8(screen, all, out);
+}
+
+// One row of blendByte, 16 channel bytes at a time in the 16-bit lanes of a 256-bit register, with
+// the masked loads and stores of AVX-512 (the 512-bit registers would slow the processor's clock
+// for the code around): the n bytes of the pixels' coverage at a (own), with the shadow their left
+// neighbours' coverage, read three bytes back in the same row (none before its first byte when
+// firstPixel); and with `after` the pixel that follows the row, which the shadow of the last one
+// darkens (a blend with no coverage of its own), in the same stores. Loads and stores are masked to
+// the row: nothing past it is read or written, and the layer only takes the n bytes.
+// The colour comes widened, in the three phases of its bytes (colours[i] starts at byte i of a pixel):
+// block k starts at phase k % 3.
+WIDEST KERNEL void blendRowWidest(uint8_t* screen, uint8_t* layer, const __m256i colours[3], const uint8_t* a, int n,
+                                  bool shadow, bool firstPixel, bool after) {
     const int total = n + (after ? 3 : 0);
-    for (int k = 0; k < total; k += 32) {
-        const __mmask32 own = lanesBelow(n - k), all = lanesBelow(total - k);
-        const __mmask32 left = !shadow ? 0 : k == 0 && firstPixel ? all & ~__mmask32(7) : all;
-        const __m256i A = _mm256_maskz_loadu_epi8(own, a + k), P = _mm256_maskz_loadu_epi8(left, a + k - 3);
-        const __m256i both = _mm256_or_si256(A, P);
-        if (_mm256_testz_si256(both, both)) {
-            _mm256_mask_storeu_epi8(layer + k, own, _mm256_setzero_si256());
-            continue;
-        }
-        const __m512i wa = _mm512_cvtepu8_epi16(A);
-        const __m512i c = _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(own, colour + k));
-        const __m512i t = div255Widest(_mm512_mullo_epi16(c, wa));
-        const __m512i d = div255Widest(_mm512_mullo_epi16(_mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(all, screen + k)),
-                                                          _mm512_sub_epi16(full, _mm512_cvtepu8_epi16(P))));
-        _mm512_mask_cvtepi16_storeu_epi8(layer + k, own, t);
-        const __m512i out = _mm512_add_epi16(t, div255Widest(_mm512_mullo_epi16(d, _mm512_sub_epi16(full, wa))));
-        _mm512_mask_cvtepi16_storeu_epi8(screen + k, all, out);
+    const __mmask16 withShadow = shadow ? 0xFFFF : 0, firstShadow = firstPixel ? withShadow & 0xFFF8 : withShadow;
+    int k = 0, phase = 0;
+    // The whole blocks, then the end of the row.
+    for (; k + 16 <= n; k += 16, phase = phase == 2 ? 0 : phase + 1)
+        blendBlockWidest(screen + k, layer + k, colours[phase], a + k, 0xFFFF, 0xFFFF, k == 0 ? firstShadow : withShadow);
+    for (; k < total; k += 16, phase = phase == 2 ? 0 : phase + 1) {
+        const __mmask16 own = static_cast<__mmask16>(lanesBelow(n - k));
+        const __mmask16 all = static_cast<__mmask16>(lanesBelow(total - k));
+        blendBlockWidest(screen + k, layer + k, colours[phase], a + k, own, all, all & (k == 0 ? firstShadow : withShadow));
     }
 }
 
@@ -143,6 +157,11 @@ WIDEST void blendCellWidest(Surface& s, TextLayer* layer, const GlyphCell& cell,
     const bool layerRows = layer && x0 + i1 <= layer->width;
     const size_t rowBytes = size_t(cell.channelStride) * 2;
     const int j0 = std::max(0, -y0), j1 = std::min(cell.height, s.height - y0);
+    // The colour row holds whole pixels up to n and at least 48 bytes: its first 18 hold the phases
+    // wherever a row has a byte of them to blend.
+    const __m256i colours[3] = {_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colour))),
+                                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + 1))),
+                                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + 2)))};
     for (int j = j0; j < j1; ++j) {
         const int y = y0 + j;
         uint8_t* lcol = noLayer;
@@ -151,7 +170,7 @@ WIDEST void blendCellWidest(Surface& s, TextLayer* layer, const GlyphCell& cell,
             copyBytesWidest(layer->coverage.data() + at, cell.coverage.data() + size_t(j) * cell.width + i0, i1 - i0);
             lcol = layer->colour.data() + at * 3;
         }
-        blendRowWidest(s.row(y) + (x0 + i0) * 3, lcol, colour, cell.channels.data() + rowBytes * j + i0 * 3, n, rightShadow,
+        blendRowWidest(s.row(y) + (x0 + i0) * 3, lcol, colours, cell.channels.data() + rowBytes * j + i0 * 3, n, rightShadow,
                        i0 == 0, after);
     }
 }

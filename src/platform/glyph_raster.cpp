@@ -126,6 +126,7 @@ MonoResult MonoRaster::convert(const FT_Outline& outline, bool across) {
     xs.clear();
     profiles.clear();
     pushed = 0;
+    overflow = false;
     fresh = joint = false;
     current = Profile{};
     int first = 0;
@@ -135,6 +136,7 @@ MonoResult MonoRaster::convert(const FT_Outline& outline, bool across) {
         heading = Heading::unknown;
         contourFirst = -1;
         MonoResult r = contour(outline, first, last);
+        if (overflow) return MonoResult::notCovered;
         if (r != MonoResult::drawn) return r;
         first = last + 1;
         const int id = int(profiles.size());
@@ -318,6 +320,7 @@ void MonoRaster::lineUp(long x1, long y1, long x2, long y2, long miny, long maxy
         dx = -1;
     }
     long ax = -dy;
+    if (!room(size)) return;
     const size_t from = xs.size();
     xs.resize(from + size_t(size));
     pushed += size;
@@ -410,6 +413,7 @@ bool MonoRaster::bezierUp(long miny, long maxy) {
         }
         if (e2 >= e) {
             // One crossing for each scanline from e to e2, written in place.
+            if (!room(truncOf(e2 - e) + 1)) return false;
             const size_t from = xs.size();
             xs.resize(from + size_t(truncOf(e2 - e)) + 1);
             long* out = xs.data() + from;

@@ -98,6 +98,13 @@ private:
     long lastX = 0, lastY = 0;
     std::vector<long> xs;  // every profile's crossings, one a scanline
     long pushed = 0;       // crossings noted, those taken back included
+    bool overflow = false;  // more crossings than FreeType's pool holds: the outline goes to it
+    // Whether n more crossings keep within that pool (which also bounds this one's memory).
+    bool room(long n) {
+        if (pushed + n + 8 * long(profiles.size()) < poolWords) return true;
+        overflow = true;
+        return false;
+    }
     void push(long x) {
         xs.push_back(x);
         ++pushed;
