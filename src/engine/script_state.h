@@ -92,8 +92,13 @@ struct Decoded {
     uint32_t first = 0, count = 0;  // Expression: the program in DecodeCache::ops
     ExprOp only{ExprOpKind::Const, 0};  // Expression: its one operation, when count is 1 (most are)
     int32_t label = 0;            // Label: index in the label table
-    uint8_t comparison = 0;       // Condition (one numeric test): how its two values compare
-    uint32_t left = 0, right = 0;  // Condition: the entries of its two expressions
+    // Condition (one numeric test): where its comparison holds, bit 1 + s set for the sign s (-1, 0,
+    // 1) of left - right; the entries of its two expressions; and, when each of them is one
+    // operation (a number or a variable, most tests), those two operations.
+    uint8_t holding = 0;
+    uint32_t left = 0, right = 0;
+    bool plainOperands = false;
+    ExprOp leftOp{ExprOpKind::Const, 0}, rightOp{ExprOpKind::Const, 0};
     // Condition: scriptPos behind the blanks and the `&`/`&&` that follow the test (-1: not read yet),
     // whether such a join was there, and the entry of the test behind it once it is known.
     int32_t joinEnd = -1;

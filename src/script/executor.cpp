@@ -90,8 +90,8 @@ void resumeCutText(Engine& e) {
 // out), while a fatal error would save the last save point, or under the debug window's step pause.
 bool savePointUnread(const Engine& e, const Decoded* command) {
     const ExecState& x = e.exec;
-    if (x.waitPending || e.saves.errorSave || e.debug.windowOpen) return false;
-    return command && command->leavesPage && command->userCount == x.userCommands.size();
+    return command && command->leavesPage && command->userCount == x.userCommands.size() && !x.waitPending &&
+           !e.saves.errorSave && !e.debug.windowOpen;
 }
 
 // Runs the command statement at scriptPos from its entry, which is up to date with the user commands.
@@ -102,24 +102,27 @@ bool savePointUnread(const Engine& e, const Decoded* command) {
 // statement that came next, so while the script goes the same way (a loop) each statement's entry is
 // found without a look-up.
 struct CommandTrail {
-    Decoded* last = nullptr;
+    Decoded* last;            // noCommand when the statement was not a remembered command
     uint32_t generation = 0;  // of the cache the entry belongs to
 };
 
-// The trail of a command about to run (none for a command not remembered).
+// The trail's entry after a statement that was not a remembered command: it leads nowhere.
+Decoded noCommand;
+
 CommandTrail trailOf(const Engine& e, const Decoded* command) {
-    return CommandTrail{const_cast<Decoded*>(command), e.decoded.generation};
+    return CommandTrail{command ? const_cast<Decoded*>(command) : &noCommand, e.decoded.generation};
 }
 
+// Whether the trail's entry is still in the cache. The generation changes whenever the entries move
+// or are emptied, which loading the script again always does; a disabled cache leads nowhere.
 bool trailValid(const Engine& e, const CommandTrail& trail) {
-    const DecodeCache& c = e.decoded;
-    return trail.last && trail.generation == c.generation && !c.disabled && c.builtFor == e.src.length;
+    return trail.generation == e.decoded.generation && !e.decoded.disabled;
 }
 
 // The command remembered at `offset` when it is the one that came after the trail's command last
 // time, else nullptr.
 const Decoded* followTrail(const Engine& e, const CommandTrail& trail, int32_t offset) {
-    if (!trailValid(e, trail) || trail.last->followAt != offset) return nullptr;
+    if (trail.last->followAt != offset || !trailValid(e, trail)) return nullptr;
     return &e.decoded.entries[trail.last->followEntry];
 }
 
@@ -127,7 +130,7 @@ const Decoded* followTrail(const Engine& e, const CommandTrail& trail, int32_t o
 // trail's command then notes it as the one that came next.
 const Decoded* lookUpCommand(Engine& e, int32_t offset, const CommandTrail& trail) {
     Decoded* d = findDecoded(e, offset, DecodedKind::Command);
-    if (d && trailValid(e, trail)) {
+    if (d && trail.last != &noCommand && trailValid(e, trail)) {
         trail.last->followAt = offset;
         trail.last->followEntry = static_cast<uint32_t>(d - e.decoded.entries.data());
     }
@@ -225,7 +228,7 @@ void executeScript(Engine& e, bool defineMode) {
     // Set once when the engine is made; kept at hand for the check before every statement.
     CommandFn beforeStatement = e.commands.beforeStatement;
     CommandFn takeSavePoint = e.commands.takeSavePoint;
-    CommandTrail trail;
+    CommandTrail trail = trailOf(e, nullptr);
     while (!x.restartRequested) {
         // A script that loops without ever waiting must still let the player close the window
         // (and let a headless run's clock reach its limit).
@@ -272,17 +275,19 @@ void executeScript(Engine& e, bool defineMode) {
         if (!command && isAsciiLetter(c)) command = lookUpCommand(e, s.scriptPos, trail);
         // The save point: the state at the start of an empty page. Blanks, separators, comments and
         // labels change nothing it holds, so the statement after them takes it.
-        bool savePointDue = e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint;
+        auto savePointDue = [&] {
+            return e.text.pageStart && !x.defineMode && e.text.column == 0 && e.text.line == 0 && takeSavePoint;
+        };
         if (command && command->userCount == x.userCommands.size()) {
             // A command statement as remembered: no other kind of statement to tell it from.
-            if (savePointDue && !savePointUnread(e, command)) takeSavePoint(e);
+            if (!savePointUnread(e, command) && savePointDue()) takeSavePoint(e);
             trail = trailOf(e, command);
             runRemembered(e, *command);
             if (e.debug.windowOpen) stepPause(e);
             if ((x.defineMode && x.gameStarted) || x.quitRequested) return;
             continue;
         }
-        if (savePointDue && !startsNoStatement(c) && !savePointUnread(e, command)) takeSavePoint(e);
+        if (savePointDue() && !startsNoStatement(c) && !savePointUnread(e, command)) takeSavePoint(e);
         switch (c) {
         case '\0':
             fatalScriptError(e, "スクリプトエラー", "ファイルの終端に達しました。");

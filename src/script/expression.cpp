@@ -326,6 +326,33 @@ int compareTexts(const std::string& a, const std::string& b) {
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+// Where a comparison holds, as Decoded::holding keeps it.
+uint8_t holdingMask(Comparison cmp) {
+    uint8_t mask = 0;
+    for (int sign = -1; sign <= 1; ++sign)
+        if (holds(cmp, sign)) mask = static_cast<uint8_t>(mask | 1u << (sign + 1));
+    return mask;
+}
+
+int32_t plainValue(const Engine& e, ExprOp op) {
+    return op.kind == ExprOpKind::Const ? op.value : e.vars.num[static_cast<size_t>(op.value)];
+}
+
+// Whether a remembered numeric test holds; false when one of its expressions must be read afresh
+// (as rememberedValue).
+[[gnu::always_inline]] inline bool rememberedTest(Engine& e, const Decoded& d, bool& result) {
+    int32_t left, right;
+    if (d.plainOperands) {
+        left = plainValue(e, d.leftOp);
+        right = plainValue(e, d.rightOp);
+    } else if (!rememberedValue(e, e.decoded.entries[d.left], left) ||
+               !rememberedValue(e, e.decoded.entries[d.right], right)) {
+        return false;
+    }
+    result = (d.holding >> ((left > right) - (left < right) + 1)) & 1u;
+    return true;
+}
+
 // A numeric test read once is remembered at its start as its comparison and the entries of its two
 // expressions, so that the next time it neither reads blanks and operators nor looks the
 // expressions up.
@@ -339,19 +366,24 @@ void rememberNumericTest(Engine& e, int32_t start, int32_t leftStart, int32_t ri
     Decoded d;
     d.kind = DecodedKind::Condition;
     d.end = e.src.scriptPos;
-    d.comparison = static_cast<uint8_t>(cmp);
+    d.holding = holdingMask(cmp);
     d.left = left->entry;
     d.right = right->entry;
+    const Decoded& leftExpression = c.entries[left->entry];
+    const Decoded& rightExpression = c.entries[right->entry];
+    d.plainOperands = leftExpression.count == 1 && rightExpression.count == 1;
+    d.leftOp = leftExpression.only;
+    d.rightOp = rightExpression.only;
     rememberDecoded(e, start, d);
 }
 
 bool readTest(Engine& e) {
     int32_t start = e.src.scriptPos;
     if (const Decoded* d = findDecoded(e, start, DecodedKind::Condition)) {
-        int32_t left, right;
-        if (rememberedValue(e, e.decoded.entries[d->left], left) && rememberedValue(e, e.decoded.entries[d->right], right)) {
+        bool result;
+        if (rememberedTest(e, *d, result)) {
             e.src.scriptPos = d->end;
-            return holds(static_cast<Comparison>(d->comparison), left < right ? -1 : left > right ? 1 : 0);
+            return result;
         }
     }
     skipBlanks(e);
@@ -403,9 +435,9 @@ bool runRememberedCondition(Engine& e, bool negate) {
     DecodeCache& c = e.decoded;
     Decoded* d = findDecoded(e, e.src.scriptPos, DecodedKind::Condition);
     while (d && d->joinEnd >= 0) {
-        int32_t left, right;
-        if (!rememberedValue(e, c.entries[d->left], left) || !rememberedValue(e, c.entries[d->right], right)) return false;
-        bool goOn = holds(static_cast<Comparison>(d->comparison), left < right ? -1 : left > right ? 1 : 0) != negate;
+        bool result;
+        if (!rememberedTest(e, *d, result)) return false;
+        bool goOn = result != negate;
         e.src.scriptPos = d->joinEnd;
         if (!goOn) {
             skipRestOfLine(e);
@@ -423,12 +455,9 @@ bool runRememberedCondition(Engine& e, bool negate) {
     return false;
 }
 
-}  // namespace
-
-// `if` needs every test true, `notif` every test false; the first test that decides ends the
-// reading, so later tests are not read.
-void evaluateCondition(Engine& e, bool negate) {
-    if (runRememberedCondition(e, negate)) return;
+// The condition read from scriptPos, its tests remembered on the way. Kept out of line, so that
+// the remembered path does not pay for the reader's registers.
+[[gnu::noinline]] void readCondition(Engine& e, bool negate) {
     for (;;) {
         int32_t testStart = e.src.scriptPos;
         bool goOn = readTest(e) != negate;
@@ -446,4 +475,12 @@ void evaluateCondition(Engine& e, bool negate) {
         }
         if (!more) return;
     }
+}
+
+}  // namespace
+
+// `if` needs every test true, `notif` every test false; the first test that decides ends the
+// reading, so later tests are not read.
+void evaluateCondition(Engine& e, bool negate) {
+    if (!runRememberedCondition(e, negate)) readCondition(e, negate);
 }

@@ -80,6 +80,28 @@ TEST(Condition, RepeatedChainsDecideAsWhenReadAfresh) {
     }
 }
 
+// Every comparison, decided a second time from what was remembered of the test: numbers and
+// variables are kept with the test itself, longer expressions as programs.
+TEST(Condition, RememberedTestsDecideAsWhenReadAfresh) {
+    const ConditionCase cases[] = {
+        {"%1=1", true, false},   {"%1==2", false, true},      {"%1!=2", true, false},     {"%1<>1", false, true},
+        {"%2>1", true, false},   {"%2>2", false, true},       {"%2>=2", true, false},     {"%2>=3", false, true},
+        {"%1<2", true, false},   {"%1<1", false, true},       {"%1<=0", false, true},     {"%1<=1", true, false},
+        {"3 >= 3", true, false}, {"%1+1 == %2", true, false}, {"2 > %1*3", false, true}, {"-1 < %1", true, false},
+    };
+    for (const ConditionCase& c : cases) {
+        for (bool cacheOff : {false, true}) {
+            std::string cond = c.condition;
+            TestGame g({{"0.txt", gameScript("mov %1,1:mov %2,2\nfor %20=1 to 2\nif " + cond + " add %10,1\nnotif " + cond +
+                                             " add %11,1\nnext")}});
+            g.e().decoded.disabled = cacheOff;
+            g.run();
+            EXPECT_EQ(g.num(10), c.ifRuns ? 2 : 0) << cond << " " << cacheOff;
+            EXPECT_EQ(g.num(11), c.notifRuns ? 2 : 0) << cond << " " << cacheOff;
+        }
+    }
+}
+
 TEST(Condition, FileLogTestUsesTheLog) {
     TestGame g({{"0.txt", gameScript("if fchk \"BG/A.bmp\" mov %10,1")}});
     g.e().fileLog.insert(fileLogKey("bg\\a.bmp"));
