@@ -131,12 +131,15 @@ WIDEST KERNEL void blendRowWidest(uint8_t* screen, uint8_t* layer, const __m256i
     const __mmask16 withShadow = shadow ? 0xFFFF : 0, firstShadow = firstPixel ? withShadow & 0xFFF8 : withShadow;
     int k = 0, phase = 0;
     // The whole blocks, then the end of the row.
-    for (; k + 16 <= n; k += 16, phase = phase == 2 ? 0 : phase + 1)
-        blendBlockWidest(screen + k, layer + k, colours[phase], a + k, 0xFFFF, 0xFFFF, k == 0 ? firstShadow : withShadow);
+    for (; k + 16 <= n; k += 16, phase = phase == 2 ? 0 : phase + 1) {
+        const __mmask16 shadows = k == 0 ? firstShadow : withShadow;
+        blendBlockWidest(screen + k, layer + k, colours[phase], a + k, 0xFFFF, 0xFFFF, shadows);
+    }
     for (; k < total; k += 16, phase = phase == 2 ? 0 : phase + 1) {
         const __mmask16 own = static_cast<__mmask16>(lanesBelow(n - k));
         const __mmask16 all = static_cast<__mmask16>(lanesBelow(total - k));
-        blendBlockWidest(screen + k, layer + k, colours[phase], a + k, own, all, all & (k == 0 ? firstShadow : withShadow));
+        const __mmask16 shadows = all & (k == 0 ? firstShadow : withShadow);
+        blendBlockWidest(screen + k, layer + k, colours[phase], a + k, own, all, shadows);
     }
 }
 
@@ -170,8 +173,8 @@ WIDEST void blendCellWidest(Surface& s, TextLayer* layer, const GlyphCell& cell,
             copyBytesWidest(layer->coverage.data() + at, cell.coverage.data() + size_t(j) * cell.width + i0, i1 - i0);
             lcol = layer->colour.data() + at * 3;
         }
-        blendRowWidest(s.row(y) + (x0 + i0) * 3, lcol, colours, cell.channels.data() + rowBytes * j + i0 * 3, n, rightShadow,
-                       i0 == 0, after);
+        const uint8_t* channels = cell.channels.data() + rowBytes * j + i0 * 3;
+        blendRowWidest(s.row(y) + (x0 + i0) * 3, lcol, colours, channels, n, rightShadow, i0 == 0, after);
     }
 }
 

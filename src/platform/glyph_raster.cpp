@@ -106,7 +106,9 @@ MonoResult MonoRaster::draw(const FT_Outline& outline, const MonoBox& b) {
     step = high ? 256 : 32;
     jitter = high ? 30 : 2;
     if (outline.flags & FT_OUTLINE_IGNORE_DROPOUTS) mode = 2;
-    else mode = uint8_t((outline.flags & FT_OUTLINE_SMART_DROPOUTS ? 4 : 0) + (outline.flags & FT_OUTLINE_INCLUDE_STUBS ? 0 : 1));
+    else
+        mode = uint8_t((outline.flags & FT_OUTLINE_SMART_DROPOUTS ? 4 : 0) +
+                       (outline.flags & FT_OUTLINE_INCLUDE_STUBS ? 0 : 1));
     words = int((box.width + 63) / 64);
     pixels.assign(size_t(box.rows) * size_t(words), 0);
     MonoResult r = convert(outline, false);
@@ -169,8 +171,12 @@ MonoResult MonoRaster::contour(const FT_Outline& outline, int first, int last) {
     const unsigned char* tags = reinterpret_cast<const unsigned char*>(outline.tags);
     // Units of the scan, pixel centres on whole values; across columns x and y trade places.
     auto scaled = [&](long v, long origin) { return ((v - origin) << (bits - 6)) - half; };
-    auto scaledX = [&](int i) { return flipped ? scaled(points[i].y, box.bottom * 64) : scaled(points[i].x, box.left * 64); };
-    auto scaledY = [&](int i) { return flipped ? scaled(points[i].x, box.left * 64) : scaled(points[i].y, box.bottom * 64); };
+    auto scaledX = [&](int i) {
+        return flipped ? scaled(points[i].y, box.bottom * 64) : scaled(points[i].x, box.left * 64);
+    };
+    auto scaledY = [&](int i) {
+        return flipped ? scaled(points[i].x, box.left * 64) : scaled(points[i].y, box.bottom * 64);
+    };
     for (int i = first; i <= last; ++i)
         if (FT_CURVE_TAG(tags[i]) == FT_CURVE_TAG_CUBIC) return MonoResult::notCovered;
     // The hinter notes its drop-out mode on a contour's first point; it holds from there on.

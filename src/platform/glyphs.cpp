@@ -240,7 +240,8 @@ void WorkBits::orWord(int y, long x, uint64_t pixels, int copies) {
         // Far outside the cell (a glyph reaching beyond its margins): only the pixels within the row.
         for (int k = 0; k < 64; ++k) {
             const long p = at + k;
-            if ((pixels >> (63 - k) & 1) && p >= 0 && p < long(words) * 64) row[p >> 6] |= uint64_t(1) << (63 - (p & 63));
+            if ((pixels >> (63 - k) & 1) && p >= 0 && p < long(words) * 64)
+                row[p >> 6] |= uint64_t(1) << (63 - (p & 63));
         }
     }
 }

@@ -281,7 +281,9 @@ int32_t restInScript(const Engine& e, const Run& run) {
 // character was drawn in them before, else from the glyph cache.
 const GlyphCell& windowCell(TextPage& t, const GlyphRequest& rq) {
     GlyphShortcut& g = t.glyphShortcut;
-    if (g.width != rq.width || g.height != rq.height || g.bold != rq.bold || g.vertical != rq.vertical || g.face != rq.face) {
+    const bool sameCells = g.width == rq.width && g.height == rq.height && g.bold == rq.bold &&
+                           g.vertical == rq.vertical && g.face == rq.face;
+    if (!sameCells) {
         g.face = rq.face;
         g.width = rq.width;
         g.height = rq.height;
