@@ -31,30 +31,6 @@ long mulDivTruncated(long a, long b, long c) {
     return sign < 0 ? -static_cast<long>(d) : static_cast<long>(d);
 }
 
-// Truncating division by the small divisors of the arc pieces' chords, as a multiply and a shift:
-// for 0 <= n < 2^31 and 2^(l-1) < d <= 2^l, n / d == n * ceil(2^(31+l) / d) >> (31 + l).
-struct SmallDivisors {
-    static constexpr int count = 257;
-    uint64_t multiplier[count];
-    int shift[count];
-    SmallDivisors() {
-        for (int d = 1; d < count; ++d) {
-            int l = 0;
-            while ((1 << l) < d) ++l;
-            shift[d] = 31 + l;
-            multiplier[d] = ((uint64_t(1) << shift[d]) + uint64_t(d) - 1) / uint64_t(d);
-        }
-    }
-};
-const SmallDivisors smallDivisors;
-
-inline long divideTruncated(long n, long d) {
-    const unsigned long magnitude = static_cast<unsigned long>(n < 0 ? -n : n);
-    if (d >= SmallDivisors::count || magnitude >= (1UL << 31)) return n / d;
-    const long q = long((magnitude * smallDivisors.multiplier[d]) >> smallDivisors.shift[d]);
-    return n < 0 ? -q : q;
-}
-
 // Halves a conic arc: base[0..2] (end, control, start) becomes base[0..4], the start half on top.
 inline void splitConic(MonoRaster::ArcPoint* base) {
     const long x0 = base[0].x, x1 = base[1].x, x2 = base[2].x;
@@ -436,7 +412,7 @@ bool MonoRaster::bezierUp(long miny, long maxy) {
                         a += 2;
                     } else {
                         const long x0 = a[2].x;
-                        *out++ = x0 + divideTruncated((a[0].x - x0) * (e - low), top - low);
+                        *out++ = x0 + (a[0].x - x0) * (e - low) / (top - low);
                         a -= 2;
                         e += one;
                     }
