@@ -54,10 +54,21 @@ void holdMovie(Engine& e, bool hold) {
     e.sound.mixer->pauseStream(StreamMovie, hold);
 }
 
-void presentToWindow(Engine& e, const Surface& s, const Rect& r) {
+namespace {
+
+// The window's picture, made screen-sized when it is not (what it held is then overwritten by the
+// caller's copy).
+Surface& sizedWindowPicture(Engine& e) {
     Surface& w = e.screen.windowPicture;
     if (w.width != e.screen.screenWidth || w.height != e.screen.screenHeight)
         w.create(e.screen.screenWidth, e.screen.screenHeight);
+    return w;
+}
+
+}  // namespace
+
+void presentToWindow(Engine& e, const Surface& s, const Rect& r) {
+    Surface& w = sizedWindowPicture(e);
     MovieState& mv = e.sound.movie;
     if (mv.playing && &s != &w) {
         // The movie plays over the scene: the scene changes beneath it.
@@ -77,10 +88,7 @@ void presentCopy(Engine& e, const Surface& s, const Rect& r) {
         presentToWindow(e, d, r);
         return;
     }
-    Surface& w = e.screen.windowPicture;
-    if (w.width != e.screen.screenWidth || w.height != e.screen.screenHeight)
-        w.create(e.screen.screenWidth, e.screen.screenHeight);
-    copyRectTwice(s, d, w, r);
+    copyRectTwice(s, d, sizedWindowPicture(e), r);
     e.platform.present(d, r);
 }
 

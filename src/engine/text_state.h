@@ -99,20 +99,6 @@ struct BacklogView {
     std::string pageTurnSound;
 };
 
-// The cells of the window's face and size, by character, in front of the glyph cache: a page draws
-// hundreds of characters in one face, and the cache would hash the face's name for each of them.
-// The pointers stay good: the cache keeps every cell as long as it lives, beside this table.
-struct GlyphShortcut {
-    std::string face;
-    int width = -1, height = -1;
-    bool bold = false, vertical = false;
-    struct Entry {
-        uint16_t code = 0;
-        const GlyphCell* cell = nullptr;
-    };
-    std::array<Entry, 1024> entries{};
-};
-
 struct TextPage {
     TextWindow window;
     TextStyle style;
@@ -123,7 +109,6 @@ struct TextPage {
     TextLayer layer;
     TextButtons buttons;
     GlyphCache glyphs;
-    GlyphShortcut glyphShortcut;
 
     int column = 0;  // the text cursor
     int line = 0;

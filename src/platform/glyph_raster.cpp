@@ -395,9 +395,10 @@ bool MonoRaster::bezierUp(long miny, long maxy) {
         }
         if (e2 >= e) {
             // One crossing for each scanline from e to e2, written in place.
-            if (!room(truncOf(e2 - e) + 1)) return false;
+            const long scanlines = truncOf(e2 - e) + 1;
+            if (!room(scanlines)) return false;
             const size_t from = xs.size();
-            xs.resize(from + size_t(truncOf(e2 - e)) + 1);
+            xs.resize(from + size_t(scanlines));
             long* out = xs.data() + from;
             bool onLine = false;
             ArcPoint* const bottom = a;
@@ -505,49 +506,46 @@ void MonoRaster::lightRun(long y, long first, long last) {
     r[w] |= tailMask;
 }
 
-void MonoRaster::sweepRows() {
-    startSweep(box.rows);
-    for (long y = 0; y < box.rows; ++y) {
+// Pairs each scanline's crossings; a pair with a pixel centre between goes to span(line, low, high,
+// mode), one without waits for the drop-out pass that follows the scanline's spans.
+template <class Span>
+void MonoRaster::sweep(long lines, bool across, Span&& span) {
+    startSweep(lines);
+    for (long y = 0; y < lines; ++y) {
         drops.clear();
-        eachPair(y, [&](long x1, long x2, int left, int right) {
+        eachPair(y, [&](long low, long high, int left, int right) {
             const uint8_t m = profiles[size_t(left)].mode;
-            if (x2 - x1 <= one && floorOf(x1) != x1 && ceilingOf(x2) != x2 && ceilingOf(x2) == floorOf(x1) + one) {
-                // No pixel centre between them: a drop-out, settled once the row's runs are drawn.
-                if (m == 2) return false;
-                drops.push_back({x1, x2, left, right});
-                return true;
+            if (!(high - low <= one && floorOf(low) != low && ceilingOf(high) != high &&
+                  ceilingOf(high) == floorOf(low) + one)) {
+                span(y, low, high, m);
+                return false;
             }
-            long e1 = ceilingOf(x1), e2 = floorOf(x2);
-            // A run barely wider than a pixel with neither end on a centre lights one pixel.
-            if (m != 2 && x2 - x1 - one <= jitter && e1 != x1 && e2 != x2) e2 = e1;
-            e1 = truncOf(e1);
-            e2 = truncOf(e2);
-            if (e2 >= 0 && e1 < box.width) lightRun(y, std::max(e1, 0L), std::min(e2, box.width - 1));
-            return false;
+            if (m == 2) return false;
+            drops.push_back({low, high, left, right});
+            return true;
         });
-        for (const Drop& d : drops) dropOut(y, d, false);
+        for (const Drop& d : drops) dropOut(y, d, across);
         retire(y);
     }
 }
 
+void MonoRaster::sweepRows() {
+    sweep(box.rows, false, [&](long y, long x1, long x2, uint8_t m) {
+        long e1 = ceilingOf(x1), e2 = floorOf(x2);
+        // A run barely wider than a pixel with neither end on a centre lights one pixel.
+        if (m != 2 && x2 - x1 - one <= jitter && e1 != x1 && e2 != x2) e2 = e1;
+        e1 = truncOf(e1);
+        e2 = truncOf(e2);
+        if (e2 >= 0 && e1 < box.width) lightRun(y, std::max(e1, 0L), std::min(e2, box.width - 1));
+    });
+}
+
 void MonoRaster::sweepColumns() {
-    startSweep(box.width);
-    for (long x = 0; x < box.width; ++x) {
-        drops.clear();
-        eachPair(x, [&](long y1, long y2, int left, int right) {
-            if (y2 - y1 <= one && floorOf(y1) != y1 && ceilingOf(y2) != y2 && ceilingOf(y2) == floorOf(y1) + one) {
-                if (profiles[size_t(left)].mode == 2) return false;
-                drops.push_back({y1, y2, left, right});
-                return true;
-            }
-            // The rows miss edges running through pixel centres: a run's end on a centre lights it.
-            if (y1 == ceilingOf(y1) && y1 >= 0 && truncOf(y1) < box.rows) light(x, truncOf(y1));
-            if (y2 == floorOf(y2) && y2 >= 0 && truncOf(y2) < box.rows) light(x, truncOf(y2));
-            return false;
-        });
-        for (const Drop& d : drops) dropOut(x, d, true);
-        retire(x);
-    }
+    // The rows miss edges running through pixel centres: a run's end on a centre lights it.
+    sweep(box.width, true, [&](long x, long y1, long y2, uint8_t) {
+        if (y1 == ceilingOf(y1) && y1 >= 0 && truncOf(y1) < box.rows) light(x, truncOf(y1));
+        if (y2 == floorOf(y2) && y2 >= 0 && truncOf(y2) < box.rows) light(x, truncOf(y2));
+    });
 }
 
 // A pair of crossings within one pixel's span lights the pixel the drop-out mode picks: the one

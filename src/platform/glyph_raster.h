@@ -67,6 +67,8 @@ private:
     void endProfile(bool overshoot);
     void sweepRows();
     void sweepColumns();
+    template <class Span>
+    void sweep(long lines, bool across, Span&& span);
     void startSweep(long lines);
     void retire(long y);
     template <class Pair>

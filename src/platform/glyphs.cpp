@@ -7,6 +7,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -69,7 +70,24 @@ struct GlyphCache::Impl {
     std::vector<std::string> files;
     std::unordered_map<uint64_t, GlyphCell> cells;
 
+    // A page draws hundreds of characters in one face: its name is compared, not hashed, each time.
+    std::string lastFace;
+    int lastFaceId = -1;
+    // The cells asked for lately, by key, in front of the hash map (whose nodes never move).
+    struct Recent {
+        uint64_t key = 0;
+        const GlyphCell* cell = nullptr;
+    };
+    std::array<Recent, 1024> recent{};
+
     int faceId(const std::string& nameSjis) {
+        if (lastFaceId >= 0 && nameSjis == lastFace) return lastFaceId;
+        lastFace = nameSjis;
+        lastFaceId = faceIdByName(nameSjis);
+        return lastFaceId;
+    }
+
+    int faceIdByName(const std::string& nameSjis) {
         auto it = faceIds.find(nameSjis);
         if (it != faceIds.end()) return it->second;
         std::string file = resolve(nameSjis);
@@ -309,9 +327,13 @@ GlyphCache::~GlyphCache() {
 const GlyphCell& GlyphCache::cell(const GlyphRequest& r) {
     int id = impl_->faceId(r.face);
     uint64_t key = keyOf(r, id);
+    Impl::Recent& recent = impl_->recent[(key * 0x9E3779B97F4A7C15ull) >> 54];
+    if (recent.cell && recent.key == key) return *recent.cell;
     auto it = impl_->cells.find(key);
-    if (it != impl_->cells.end()) return it->second;
-    return impl_->cells.emplace(key, impl_->render(r, impl_->faces[static_cast<size_t>(id)])).first->second;
+    if (it == impl_->cells.end())
+        it = impl_->cells.emplace(key, impl_->render(r, impl_->faces[static_cast<size_t>(id)])).first;
+    recent = {key, &it->second};
+    return it->second;
 }
 
 std::string GlyphCache::fontFileFor(const std::string& faceSjis) {

@@ -334,10 +334,6 @@ uint8_t holdingMask(Comparison cmp) {
     return mask;
 }
 
-int32_t plainValue(const Engine& e, ExprOp op) {
-    return op.kind == ExprOpKind::Const ? op.value : e.vars.num[static_cast<size_t>(op.value)];
-}
-
 // Whether a remembered numeric test holds; false when one of its expressions must be read afresh
 // (as rememberedValue).
 [[gnu::always_inline]] inline bool rememberedTest(Engine& e, const Decoded& d, bool& result) {

@@ -23,10 +23,16 @@ bool runExpressionProgram(Engine& e, const ExprOp* ops, uint32_t count, int32_t&
 // The value of a remembered expression entry; false as for runExpressionProgram. Inline, for a
 // number or a variable (most arguments) is read straight; a longer program runs in the loop above.
 // (A template only so that this header need not see the whole Engine.)
+// The value of a one-operation expression: a number, or a variable's.
+template <class EngineT>
+inline int32_t plainValue(const EngineT& e, ExprOp op) {
+    return op.kind == ExprOpKind::Const ? op.value : e.vars.num[static_cast<size_t>(op.value)];
+}
+
 template <class EngineT>
 inline bool rememberedValue(EngineT& e, const Decoded& d, int32_t& value) {
     if (d.count == 1) {
-        value = d.only.kind == ExprOpKind::Const ? d.only.value : e.vars.num[static_cast<size_t>(d.only.value)];
+        value = plainValue(e, d.only);
         return true;
     }
     return runExpressionProgram(e, e.decoded.ops.data() + d.first, d.count, value);

@@ -277,26 +277,6 @@ int32_t restInScript(const Engine& e, const Run& run) {
     return at;
 }
 
-// The cell of a character in the window's face and size: through the page's shortcut table when the
-// character was drawn in them before, else from the glyph cache.
-const GlyphCell& windowCell(TextPage& t, const GlyphRequest& rq) {
-    GlyphShortcut& g = t.glyphShortcut;
-    const bool sameCells = g.width == rq.width && g.height == rq.height && g.bold == rq.bold &&
-                           g.vertical == rq.vertical && g.face == rq.face;
-    if (!sameCells) {
-        g.face = rq.face;
-        g.width = rq.width;
-        g.height = rq.height;
-        g.bold = rq.bold;
-        g.vertical = rq.vertical;
-        g.entries.fill({});
-    }
-    const uint16_t code = static_cast<uint16_t>(rq.first << 8 | rq.second);
-    GlyphShortcut::Entry& slot = g.entries[(code ^ code >> 7) % g.entries.size()];
-    if (!slot.cell || slot.code != code) slot = {code, &t.glyphs.cell(rq)};
-    return *slot.cell;
-}
-
 // One character cell: the two bytes at run.i.
 Flow drawCell(Engine& e, Run& run) {
     TextPage& t = e.text;
@@ -328,7 +308,7 @@ Flow drawCell(Engine& e, Run& run) {
     rq.bold = w.bold;
     rq.vertical = w.vertical != 0;
     rq.face = w.currentFont;
-    const GlyphCell& cell = windowCell(t, rq);
+    const GlyphCell& cell = t.glyphs.cell(rq);
     const TextStyle& st = t.style;
     blendCell(composedScreen(e), &t.layer, cell, run.x, run.y, run.colour, w.shadow, st.shadowOffsetSet, st.shadowDx,
               st.shadowDy);
